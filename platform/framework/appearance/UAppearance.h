@@ -27,7 +27,7 @@ enum : UInt16 {
 enum Justification : SInt16 { kJustLeft = 0, kJustCenter = 1, kJustRight = -1 };
 
 struct TextStyle {
-    SInt16 size = 12;    // points
+    SInt16 size = 12; // points
     bool bold = false;
     Justification just = kJustLeft;
 };
@@ -71,8 +71,7 @@ void DrawGroupBox(const Rect& frame, std::string_view title, UInt16 state);
 
 // Static text and captions: wrapped at word boundaries to the frame's width, cut at its
 // bottom, no background (the window's shows through).
-void DrawStaticText(const Rect& frame, std::string_view text, const TextStyle& style,
-                    UInt16 state);
+void DrawStaticText(const Rect& frame, std::string_view text, const TextStyle& style, UInt16 state);
 
 // Single-line edit field: white well with an inset border; the selection [selStart,
 // selEnd) highlighted, or a caret at selStart when the two are equal and `caret` is set.
@@ -101,17 +100,17 @@ enum ScrollBarPart : SInt16 {
 };
 void DrawScrollBar(const Rect& frame, SInt32 value, SInt32 viewSize, SInt32 contentSize,
                    SInt16 pressedPart, UInt16 state);
-ScrollBarPart ScrollBarPartAt(const Rect& frame, SInt32 value, SInt32 viewSize,
-                              SInt32 contentSize, Point where);
+ScrollBarPart ScrollBarPartAt(const Rect& frame, SInt32 value, SInt32 viewSize, SInt32 contentSize,
+                              Point where);
 // The value that puts the thumb where a drag that started at `from` (on the thumb,
 // at value `startValue`) has reached `to`; clamped to the valid range.
-SInt32 ScrollBarDragValue(const Rect& frame, SInt32 startValue, SInt32 viewSize,
-                          SInt32 contentSize, Point from, Point to);
+SInt32 ScrollBarDragValue(const Rect& frame, SInt32 startValue, SInt32 viewSize, SInt32 contentSize,
+                          Point from, Point to);
 
 // The menu bar strip across the top of a window; `highlighted` (1-based, 0: none) is
 // the menu being pulled down. Titles are laid out left to right after a small margin.
-void DrawMenuBar(const Rect& frame, const std::vector<std::string_view>& titles,
-                 SInt32 highlighted, UInt16 state);
+void DrawMenuBar(const Rect& frame, const std::vector<std::string_view>& titles, SInt32 highlighted,
+                 UInt16 state);
 Rect MenuTitleRect(const Rect& frame, const std::vector<std::string_view>& titles, SInt32 index);
 SInt32 MenuTitleAt(const Rect& frame, const std::vector<std::string_view>& titles, Point where);
 
