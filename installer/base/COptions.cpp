@@ -1,0 +1,3 @@
+#include "COptions.h"
+
+COptions Options;

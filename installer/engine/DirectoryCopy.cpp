@@ -1,0 +1,215 @@
+#include "DirectoryCopy.h"
+
+#include <FileCopy.h>
+#include <MacMemory.h>
+#include <MoreDesktopMgr.h>
+#include <MoreFilesExtras.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr SInt32 kBigBuffer = 16384;
+constexpr SInt32 kSmallBuffer = 512;
+constexpr UInt8 kFolderBit = 0x10;
+
+Ptr allocateBuffer(Size size) {
+    return gCopyBufferAllocator ? gCopyBufferAllocator(size) : NewPtr(size);
+}
+
+} // namespace
+
+Ptr (*gCopyBufferAllocator)(Size size) = nullptr;
+
+UInt32 ForkAllocBlocks(UInt32 logicalLength, UInt32 blocksPerAllocBlock) {
+    UInt32 forkBlocks = (logicalLength >> 9) + ((logicalLength & 0x1FF) ? 1 : 0);
+    if (blocksPerAllocBlock == 0)
+        blocksPerAllocBlock = 1;
+    return forkBlocks / blocksPerAllocBlock + ((forkBlocks % blocksPerAllocBlock) ? 1 : 0);
+}
+
+void GetLevelSize(SInt32 dirID, PreflightGlobals* g) {
+    for (SInt16 index = 1;; ++index) {
+        g->catInfo.dirInfo.ioFDirIndex = index;
+        g->catInfo.dirInfo.ioDrDirID = dirID;
+        g->result = PBGetCatInfoSync(&g->catInfo);
+        if (g->result != noErr)
+            return;
+        if (g->catInfo.hFileInfo.ioFlAttrib & kFolderBit) {
+            GetLevelSize(g->catInfo.dirInfo.ioDrDirID, g);
+            g->result = noErr;
+        } else {
+            g->forkBlocks = ForkAllocBlocks(g->catInfo.hFileInfo.ioFlLgLen, g->blocksPerAllocBlock);
+            g->allocBlocksNeeded += g->forkBlocks;
+            g->forkBlocks =
+                ForkAllocBlocks(g->catInfo.hFileInfo.ioFlRLgLen, g->blocksPerAllocBlock);
+            g->allocBlocksNeeded += g->forkBlocks;
+        }
+    }
+}
+
+OSErr PreflightDirectoryCopySpace(SInt16 srcVol, SInt32 srcDir, SInt16 dstVol, Boolean* spaceOK) {
+    XVolumeParam pb;
+    std::memset(&pb, 0, sizeof pb);
+    OSErr err = XGetVolumeInfoNoName(nullptr, dstVol, &pb);
+    if (err != noErr)
+        return err;
+
+    PreflightGlobals g;
+    std::memset(&g, 0, sizeof g);
+    g.blocksPerAllocBlock = UInt32(pb.ioVAlBlkSiz) >> 9;
+    if (g.blocksPerAllocBlock == 0)
+        g.blocksPerAllocBlock = 1;
+    g.allocBlocksNeeded = 0;
+    // Volumes with more than 2 TB free would wrap a 32-bit count of 512-byte blocks.
+    UInt64 freeBlocks = UInt64(pb.ioVFreeBytes) >> 9;
+    g.catInfo.dirInfo.ioNamePtr = g.itemName;
+    g.catInfo.dirInfo.ioVRefNum = srcVol;
+
+    GetLevelSize(srcDir, &g);
+
+    *spaceOK = UInt64(g.allocBlocksNeeded) * g.blocksPerAllocBlock <= freeBlocks;
+    return noErr;
+}
+
+void CopyLevel(SInt32 srcDirID, SInt32 dstDirID, EnumerateGlobals* g) {
+    SInt16 index = 1;
+    do {
+        g->catInfo.dirInfo.ioFDirIndex = index;
+        g->catInfo.dirInfo.ioDrDirID = srcDirID;
+        g->result = PBGetCatInfoSync(&g->catInfo);
+        if (g->result != noErr) {
+            if (g->result != fnfErr)
+                g->stop = true;
+            return;
+        }
+        if (g->catInfo.hFileInfo.ioFlAttrib & kFolderBit) {
+            SInt32 srcSubDir = g->catInfo.dirInfo.ioDrDirID;
+            long newDir = 0;
+            g->result = DirCreate(g->dstVol, dstDirID, g->itemName, &newDir);
+            if (g->result == noErr) {
+                CopyLevel(srcSubDir, SInt32(newDir), g);
+                if (!g->stop) {
+                    SInt16 srcVol = g->catInfo.dirInfo.ioVRefNum;
+                    (void)DTCopyComment(srcVol, srcSubDir, nullptr, g->dstVol, newDir, nullptr);
+                    g->result = CopyFileMgrAttributes(srcVol, srcSubDir, nullptr, g->dstVol, newDir,
+                                                      nullptr, true);
+                    if (g->result != noErr)
+                        g->stop = true;
+                }
+            } else {
+                g->stop = true;
+            }
+            if (!g->stop)
+                g->result = noErr;
+        } else {
+            g->result = FileCopy(g->catInfo.hFileInfo.ioVRefNum, g->catInfo.hFileInfo.ioFlParID,
+                                 g->itemName, g->dstVol, dstDirID, nullptr, nullptr, g->buffer,
+                                 g->bufferSize, false);
+            if (g->result != noErr)
+                g->stop = true;
+        }
+        ++index;
+    } while (g->result == noErr && !g->stop);
+}
+
+OSErr DirectoryCopy(SInt16 srcVol, SInt32 srcDir, ConstStr255Param srcName, SInt16 dstVol,
+                    SInt32 dstDir, ConstStr255Param dstName, ConstStr255Param copyName,
+                    void* buffer, SInt32 bufferSize, Boolean preflight,
+                    CopyErrProcPtr errorHandler) {
+    return FilteredDirectoryCopy(srcVol, srcDir, srcName, dstVol, dstDir, dstName, copyName, buffer,
+                                 bufferSize, preflight, errorHandler, nullptr);
+}
+
+OSErr FilteredDirectoryCopy(SInt16 srcVol, SInt32 srcDir, ConstStr255Param srcName, SInt16 dstVol,
+                            SInt32 dstDir, ConstStr255Param dstName, ConstStr255Param copyName,
+                            void* buffer, SInt32 bufferSize, Boolean preflight,
+                            CopyErrProcPtr errorHandler, CopyFilterProcPtr filter) {
+    // The installer copies every item and stops at the first failure; a caller that asks
+    // for anything else is told so rather than silently ignored.
+    if (errorHandler != nullptr || filter != nullptr)
+        return paramErr;
+
+    // A buffer of the caller's is used as given; otherwise the copy makes its own.
+    Ptr ownBuffer = nullptr;
+    if (buffer == nullptr || bufferSize < kSmallBuffer) {
+        ownBuffer = allocateBuffer(kBigBuffer);
+        bufferSize = kBigBuffer;
+        if (ownBuffer == nullptr) {
+            ownBuffer = allocateBuffer(kSmallBuffer);
+            bufferSize = kSmallBuffer;
+        }
+        if (ownBuffer == nullptr)
+            return memFullErr;
+        buffer = ownBuffer;
+    }
+    auto finish = [&](OSErr err) {
+        if (ownBuffer != nullptr)
+            DisposePtr(ownBuffer);
+        return err;
+    };
+
+    long id = 0;
+    Boolean isFolder = false;
+    OSErr err = GetDirectoryID(srcVol, srcDir, srcName, &id, &isFolder);
+    if (err != noErr)
+        return finish(err);
+    if (!isFolder)
+        return finish(dirNFErr);
+    srcDir = SInt32(id);
+
+    err = GetDirectoryID(dstVol, dstDir, dstName, &id, &isFolder);
+    if (err != noErr)
+        return finish(err);
+    if (!isFolder)
+        return finish(dirNFErr);
+    dstDir = SInt32(id);
+
+    short realVol = 0;
+    err = DetermineVRefNum(srcName, srcVol, &realVol);
+    if (err != noErr)
+        return finish(err);
+    srcVol = realVol;
+    err = DetermineVRefNum(dstName, dstVol, &realVol);
+    if (err != noErr)
+        return finish(err);
+    dstVol = realVol;
+
+    if (preflight) {
+        Boolean spaceOK = false;
+        err = PreflightDirectoryCopySpace(srcVol, srcDir, dstVol, &spaceOK);
+        if (err != noErr)
+            return finish(err);
+        if (!spaceOK)
+            return finish(dskFulErr);
+    }
+
+    Str63 srcDirName;
+    err = GetDirName(srcVol, srcDir, srcDirName);
+    if (err != noErr)
+        return finish(err);
+
+    SInt32 target = dstDir;
+    if (copyName != nullptr) {
+        long newDir = 0;
+        err = DirCreate(dstVol, dstDir, copyName, &newDir);
+        if (err != noErr)
+            return finish(err);
+        target = SInt32(newDir);
+    }
+
+    EnumerateGlobals g;
+    std::memset(&g, 0, sizeof g);
+    g.buffer = static_cast<Ptr>(buffer);
+    g.bufferSize = bufferSize;
+    g.stop = false;
+    g.dstVol = dstVol;
+    g.catInfo.dirInfo.ioNamePtr = g.itemName;
+    g.catInfo.dirInfo.ioVRefNum = srcVol;
+    CopyLevel(srcDir, target, &g);
+    if (g.stop)
+        return finish(g.result);
+
+    (void)DTCopyComment(srcVol, srcDir, nullptr, dstVol, target, nullptr);
+    return finish(CopyFileMgrAttributes(srcVol, srcDir, nullptr, dstVol, target, nullptr, true));
+}

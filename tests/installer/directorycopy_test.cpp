@@ -1,0 +1,343 @@
+// The folder copy and the two shared folder operations, on real trees under a private
+// TOOLBOX_ROOT: the kernel-extensions folder holds the sources, Applications receives them.
+#include "AppleDoubleFixture.h"
+
+#include <COptions.h>
+#include <DirectoryCopy.h>
+#include <SystemFolder.h>
+
+#include <Files.h>
+#include <Folders.h>
+
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using fixture::kComment;
+using fixture::kFinderInfo;
+using fixture::kResourceFork;
+
+namespace {
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void writeFile(const fs::path& p, const std::string& bytes) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+fs::path sidecar(const fs::path& p) {
+    return p.parent_path() / ("._" + p.filename().string());
+}
+
+// A length-prefixed copy of a C text, for the calls that take one.
+struct PStr {
+    explicit PStr(const char* text) {
+        size_t n = std::strlen(text);
+        bytes[0] = (unsigned char)n;
+        std::memcpy(bytes + 1, text, n);
+    }
+    operator ConstStr255Param() const { return bytes; }
+    Str255 bytes;
+};
+
+// Every item below `dir`, sidecars included, as relative path and kind.
+std::vector<std::string> listing(const fs::path& dir) {
+    std::vector<std::string> out;
+    if (!fs::exists(dir))
+        return out;
+    for (auto& e : fs::recursive_directory_iterator(dir)) {
+        std::string rel = fs::relative(e.path(), dir).string();
+        out.push_back(rel + (e.is_symlink() ? "@" : e.is_directory() ? "/" : ""));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+class FolderCopy : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/folder-copy-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        root = tmpl;
+        apps = root / "Applications";
+        kext = root / "System" / "Library" / "Extensions";
+        fs::create_directories(apps);
+        fs::create_directories(kext);
+        setenv("TOOLBOX_ROOT", root.c_str(), 1);
+        ASSERT_EQ(FindFolder(kOnAppropriateDisk, 'kext', kDontCreateFolder, &srcVol, &srcDir),
+                  noErr);
+        Options.failed = false;
+        Options.errorText = "";
+    }
+    void TearDown() override {
+        if (mounted)
+            umount2(apps.c_str(), MNT_DETACH);
+        unsetenv("TOOLBOX_ROOT");
+        fs::remove_all(root);
+    }
+
+    // The destination folder as the File Manager sees it now.
+    void findApps() {
+        ASSERT_EQ(FindFolder(kOnAppropriateDisk, 'apps', kDontCreateFolder, &dstVol, &dstDir),
+                  noErr);
+    }
+
+    OSErr copy(const char* srcName, const char* copyName) {
+        findApps();
+        std::optional<PStr> src, name;
+        if (srcName)
+            src.emplace(srcName);
+        if (copyName)
+            name.emplace(copyName);
+        return DirectoryCopy(srcVol, srcDir, src ? ConstStr255Param(*src) : nullptr, dstVol,
+                             SInt32(dstDir), nullptr, name ? ConstStr255Param(*name) : nullptr,
+                             nullptr, 0, true, nullptr);
+    }
+
+    // A source folder "Src" with forks, Finder information and comments in its sidecars.
+    void makeRichSource() {
+        fs::path src = kext / "Src";
+        writeFile(src / "Plain.txt", "plain data\n");
+        writeFile(src / "Tool", std::string(70000, 'd'));
+        writeFile(sidecar(src / "Tool"),
+                  fixture::makeAppleDouble(
+                      {{kResourceFork, std::string(3000, 'r')},
+                       {kComment, "tool comment"},
+                       {kFinderInfo, fixture::fileFinderInfo("APPL", "MoxI", 0x2000)}}));
+        writeFile(src / "Sub" / "Deeper" / "Only Fork", "");
+        writeFile(sidecar(src / "Sub" / "Deeper" / "Only Fork"),
+                  fixture::makeAppleDouble({{kResourceFork, "fork only"}}));
+        fs::create_directories(src / "Sub" / "Empty");
+        writeFile(sidecar(src / "Sub"),
+                  fixture::makeAppleDouble(
+                      {{kComment, "sub folder comment"},
+                       {kFinderInfo, std::string(8, '\0') + "\x04\x00" + std::string(22, '\0')}}));
+        writeFile(sidecar(src), fixture::makeAppleDouble({{kComment, "top comment"}}));
+    }
+
+    fs::path root, apps, kext;
+    short srcVol = 0, dstVol = 0;
+    long srcDir = 0, dstDir = 0;
+    bool mounted = false;
+};
+
+std::map<uint32_t, std::string> entries(const fs::path& p) {
+    auto e = fixture::readAppleDouble(readFile(sidecar(p)));
+    return e ? *e : std::map<uint32_t, std::string>{};
+}
+
+} // namespace
+
+TEST(ForkBlocks, RoundUpToWholeBlocks) {
+    struct Case {
+        UInt32 length, perAlloc, blocks;
+    };
+    const Case cases[] = {{0, 1, 0},    {1, 1, 1},    {512, 1, 1},  {513, 1, 2},
+                          {5000, 8, 2}, {4096, 8, 1}, {4097, 8, 2}, {0xFFFFFFFF, 1, 8388608}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ForkAllocBlocks(c.length, c.perAlloc), c.blocks) << c.length << "/" << c.perAlloc;
+}
+
+TEST_F(FolderCopy, CopyCarriesForksFinderInfoAndComments) {
+    makeRichSource();
+    ASSERT_EQ(copy("Src", "Copy"), noErr);
+    fs::path dst = apps / "Copy";
+    EXPECT_EQ(readFile(dst / "Plain.txt"), "plain data\n");
+    EXPECT_EQ(readFile(dst / "Tool"), std::string(70000, 'd'));
+    auto tool = entries(dst / "Tool");
+    EXPECT_EQ(tool[kResourceFork], std::string(3000, 'r'));
+    EXPECT_EQ(tool[kComment], "tool comment");
+    EXPECT_EQ(tool[kFinderInfo].substr(0, 10),
+              fixture::fileFinderInfo("APPL", "MoxI", 0x2000).substr(0, 10));
+    EXPECT_EQ(entries(dst / "Sub" / "Deeper" / "Only Fork")[kResourceFork], "fork only");
+    EXPECT_TRUE(fs::is_directory(dst / "Sub" / "Empty"));
+    auto sub = entries(dst / "Sub");
+    EXPECT_EQ(sub[kComment], "sub folder comment");
+    EXPECT_EQ(sub[kFinderInfo].substr(8, 2), std::string("\x04\x00", 2));
+    EXPECT_EQ(entries(dst)[kComment], "top comment");
+    // The source is left as it was.
+    EXPECT_EQ(entries(kext / "Src" / "Tool")[kComment], "tool comment");
+}
+
+TEST_F(FolderCopy, SymbolicLinkIsCopiedAsLink) {
+    writeFile(kext / "Src" / "file", "x");
+    fs::create_symlink("/etc/hostname", kext / "Src" / "link");
+    ASSERT_EQ(copy("Src", "Copy"), noErr);
+    ASSERT_TRUE(fs::is_symlink(apps / "Copy" / "link"));
+    EXPECT_EQ(fs::read_symlink(apps / "Copy" / "link"), "/etc/hostname");
+}
+
+TEST_F(FolderCopy, EmptySource) {
+    fs::create_directories(kext / "Empty");
+    writeFile(sidecar(kext / "Empty"), fixture::makeAppleDouble({{kComment, "empty one"}}));
+    writeFile(apps / "Existing", "keep");
+
+    ASSERT_EQ(copy("Empty", "New"), noErr);
+    EXPECT_EQ(listing(apps / "New"), std::vector<std::string>{});
+    EXPECT_EQ(entries(apps / "New")[kComment], "empty one");
+
+    // Merged, it gives the destination folder its comment and nothing else.
+    ASSERT_EQ(copy("Empty", nullptr), noErr);
+    EXPECT_EQ(entries(apps)[kComment], "empty one");
+    EXPECT_EQ(listing(apps), (std::vector<std::string>{"._New", "Existing", "New/"}));
+}
+
+TEST_F(FolderCopy, MergeAddsNextToWhatIsThere) {
+    writeFile(kext / "Src" / "b new", "b");
+    writeFile(kext / "Src" / "d new" / "inner", "i");
+    writeFile(apps / "a old", "a");
+    writeFile(apps / "c old" / "x", "x");
+    ASSERT_EQ(copy("Src", nullptr), noErr);
+    EXPECT_EQ(listing(apps), (std::vector<std::string>{"a old", "b new", "c old/", "c old/x",
+                                                       "d new/", "d new/inner"}));
+}
+
+TEST_F(FolderCopy, MergeStopsAtANameAlreadyThere) {
+    struct Case {
+        const char* name;
+        bool existingIsFolder;
+    };
+    for (const Case& c : {Case{"file", false}, Case{"folder", true}}) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(kext / "Src");
+        fs::remove_all(apps);
+        fs::create_directories(apps);
+        writeFile(kext / "Src" / "a first", "1");
+        writeFile(kext / "Src" / "b sub" / "inside", "2");
+        writeFile(kext / "Src" / "c taken" / "never", "3");
+        writeFile(kext / "Src" / "d after", "4");
+        writeFile(sidecar(kext / "Src"), fixture::makeAppleDouble({{kComment, "top"}}));
+        if (c.existingIsFolder)
+            writeFile(apps / "c taken" / "mine", "mine");
+        else
+            writeFile(apps / "c taken", "mine");
+
+        EXPECT_EQ(copy("Src", nullptr), dupFNErr);
+        std::vector<std::string> expected = {"a first", "b sub/", "b sub/inside"};
+        expected.push_back(c.existingIsFolder ? "c taken/" : "c taken");
+        if (c.existingIsFolder)
+            expected.push_back("c taken/mine");
+        EXPECT_EQ(listing(apps), expected);
+        // The existing item is not entered or changed, and the top comment is not copied.
+        EXPECT_EQ(readFile(c.existingIsFolder ? apps / "c taken" / "mine" : apps / "c taken"),
+                  "mine");
+        EXPECT_FALSE(fs::exists(sidecar(apps)));
+    }
+}
+
+TEST_F(FolderCopy, FailuresBeforeAnythingIsWritten) {
+    writeFile(kext / "Src" / "f", "data");
+    writeFile(kext / "AFile", "not a folder");
+    fs::create_directories(apps / "Taken");
+    writeFile(apps / "Taken" / "old", "old");
+    struct Case {
+        const char* what;
+        const char* src;
+        const char* copyName;
+        OSErr result;
+    };
+    const Case cases[] = {
+        {"source missing", "Nowhere", "X", fnfErr},
+        {"source is a file", "AFile", "X", dirNFErr},
+        {"copy name taken", "Src", "Taken", dupFNErr},
+    };
+    std::vector<std::string> before = listing(apps);
+    for (const Case& c : cases) {
+        EXPECT_EQ(copy(c.src, c.copyName), c.result) << c.what;
+        EXPECT_EQ(listing(apps), before) << c.what;
+    }
+
+    // A destination that names a file.
+    writeFile(kext / "Dest" / "plain", "p");
+    Boolean isFolder = false;
+    long destDir = 0;
+    ASSERT_EQ(GetDirectoryID(srcVol, srcDir, PStr("Dest"), &destDir, &isFolder), noErr);
+    EXPECT_EQ(DirectoryCopy(srcVol, SInt32(srcDir), PStr("Src"), srcVol, SInt32(destDir),
+                            PStr("plain"), PStr("X"), nullptr, 0, true, nullptr),
+              dirNFErr);
+    EXPECT_EQ(listing(kext / "Dest"), std::vector<std::string>{"plain"});
+}
+
+TEST_F(FolderCopy, FullDiskBeforeAnythingIsWritten) {
+    if (mount("tmpfs", apps.c_str(), "tmpfs", 0, "size=256k") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): " << std::strerror(errno);
+    mounted = true;
+    writeFile(kext / "Src" / "small", "s");
+    writeFile(kext / "Src" / "big", std::string(600 * 1024, 'b'));
+    EXPECT_EQ(copy("Src", "Copy"), dskFulErr);
+    EXPECT_EQ(copy("Src", nullptr), dskFulErr);
+    EXPECT_EQ(listing(apps), std::vector<std::string>{});
+
+    // What fits is copied on the same volume.
+    fs::remove(kext / "Src" / "big");
+    EXPECT_EQ(copy("Src", "Copy"), noErr);
+    EXPECT_EQ(readFile(apps / "Copy" / "small"), "s");
+}
+
+TEST_F(FolderCopy, NoCopyBuffer) {
+    writeFile(kext / "Src" / "f", "data");
+    gCopyBufferAllocator = [](Size) -> Ptr { return nullptr; };
+    OSErr err = copy("Src", "Copy");
+    gCopyBufferAllocator = nullptr;
+    EXPECT_EQ(err, memFullErr);
+    EXPECT_EQ(listing(apps), std::vector<std::string>{});
+}
+
+TEST_F(FolderCopy, InstallDirectoryRecordsItsFailures) {
+    writeFile(kext / "Src" / "f", "data");
+    fs::create_directories(apps / "Taken");
+    findApps();
+    EXPECT_FALSE(installDirectory(srcVol, SInt32(srcDir), "Src", dstVol, SInt32(dstDir), "Fresh"));
+    EXPECT_FALSE(Options.failed);
+    EXPECT_EQ(readFile(apps / "Fresh" / "f"), "data");
+
+    EXPECT_TRUE(installDirectory(srcVol, SInt32(srcDir), "Src", dstVol, SInt32(dstDir), "Taken"));
+    EXPECT_TRUE(Options.failed);
+    EXPECT_EQ(Options.errorText, "Can't copy directory (-48)");
+
+    EXPECT_TRUE(installDirectory(srcVol, SInt32(srcDir), "Missing", dstVol, SInt32(dstDir), "X"));
+    EXPECT_EQ(Options.errorText, "Can't copy directory (-43)");
+    EXPECT_FALSE(fs::exists(apps / "X"));
+
+    // A later success leaves the earlier failure recorded.
+    EXPECT_FALSE(installDirectory(srcVol, SInt32(srcDir), "Src", dstVol, SInt32(dstDir), nullptr));
+    EXPECT_TRUE(Options.failed);
+    EXPECT_EQ(Options.errorText, "Can't copy directory (-43)");
+    EXPECT_EQ(readFile(apps / "f"), "data");
+}
+
+TEST_F(FolderCopy, SystemFolders) {
+    short vol = 0;
+    SInt32 dir = 0;
+    EXPECT_FALSE(getSystemFolder(&vol, &dir, 'apps'));
+    EXPECT_FALSE(getSystemFolder(&vol, &dir, 'kext'));
+    EXPECT_EQ(vol, srcVol);
+    EXPECT_EQ(dir, SInt32(srcDir));
+    EXPECT_FALSE(Options.failed);
+
+    // No Modem Scripts folder, and it is not made.
+    const OSType modemScripts = 0xC46D6F64;
+    EXPECT_TRUE(getSystemFolder(&vol, &dir, modemScripts));
+    EXPECT_TRUE(Options.failed);
+    EXPECT_EQ(Options.errorText, "Can't find destination folder (-43)");
+    EXPECT_FALSE(fs::exists(root / "Library" / "Modem Scripts"));
+
+    fs::create_directories(root / "Library" / "Modem Scripts");
+    EXPECT_FALSE(getSystemFolder(&vol, &dir, modemScripts));
+    EXPECT_TRUE(Options.failed);
+}
