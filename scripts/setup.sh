@@ -9,7 +9,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libsdl2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core libpng-dev
     nlohmann-json3-dev
-    xvfb xauth
+    xvfb xauth libxtst-dev
     python3
 )
 

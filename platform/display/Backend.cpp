@@ -6,8 +6,6 @@
 
 namespace display {
 
-std::unique_ptr<Backend> makeSdlBackend(); // Sdl.cpp, when built with SDL2
-
 namespace {
 
 std::unique_ptr<Backend> choose() {

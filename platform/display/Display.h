@@ -52,6 +52,7 @@ class Backend {
 public:
     virtual ~Backend() = default;
     virtual const char* name() const = 0;
+    // A new window is hidden until setVisible(true).
     virtual std::unique_ptr<Window> createWindow(const std::string& titleUtf8, int width,
                                                  int height) = 0;
     // Waits at most `timeoutMs` (negative: without limit) until input arrives or one of
@@ -66,6 +67,9 @@ Backend& backend();
 
 // A headless backend, whatever the environment says (tests use it directly).
 std::unique_ptr<Backend> makeHeadlessBackend();
+
+// The SDL2 backend, or null when SDL cannot reach a display. Only one may exist.
+std::unique_ptr<Backend> makeSdlBackend();
 
 // Writes 0x00RRGGBB pixels as an 8-bit RGB PNG. False on any failure, with errno-style
 // detail in `error`.
