@@ -1,0 +1,112 @@
+// Test helpers: a private registry folder, and an in-process driver whose answers a test
+// sets with plain functions.
+#pragma once
+
+#include <DriverService.h>
+
+#include <cstdlib>
+#include <dirent.h>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace testing_iokit {
+
+// A fresh registry folder named by IOKIT_REGISTRY_DIR for the object's life.
+class TempRegistry {
+public:
+    TempRegistry() {
+        char name[] = "/tmp/iokit-test-XXXXXX";
+        mDir = ::mkdtemp(name);
+        ::setenv("IOKIT_REGISTRY_DIR", mDir.c_str(), 1);
+    }
+    ~TempRegistry() {
+        ::unsetenv("IOKIT_REGISTRY_DIR");
+        std::error_code ec;
+        std::filesystem::remove_all(mDir, ec);
+    }
+    const std::string& dir() const { return mDir; }
+    std::string path(const std::string& file) const { return mDir + "/" + file; }
+
+private:
+    std::string mDir;
+};
+
+class FakeDriver : public iokit::ServiceHandler {
+public:
+    using MethodFn =
+        std::function<iokit::MethodOutcome(const iokit::CallFrame&, iokit::ReplyFrame&)>;
+
+    explicit FakeDriver(std::string className) : service(std::move(className), *this) {}
+    ~FakeDriver() override { service.stop(); }
+
+    // Registers in the current registry folder; false when that fails.
+    bool start() {
+        std::string error;
+        return service.start(error);
+    }
+
+    kern_return_t openUserClient(const iokit::OpenFrame& open) override {
+        std::lock_guard<std::mutex> guard(lock);
+        opens.push_back(open);
+        return openResult;
+    }
+
+    iokit::MethodOutcome callMethod(const iokit::CallFrame& call,
+                                    iokit::ReplyFrame& reply) override {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            calls.push_back(call);
+        }
+        if (onMethod)
+            return onMethod(call, reply);
+        return iokit::MethodOutcome::reply;
+    }
+
+    std::vector<uint32_t> selectors() {
+        std::lock_guard<std::mutex> guard(lock);
+        std::vector<uint32_t> s;
+        for (auto& c : calls)
+            s.push_back(c.selector);
+        return s;
+    }
+
+    size_t openCount() {
+        std::lock_guard<std::mutex> guard(lock);
+        return opens.size();
+    }
+
+    iokit::DriverService service;
+    kern_return_t openResult = KERN_SUCCESS;
+    MethodFn onMethod;
+    std::mutex lock;
+    std::vector<iokit::OpenFrame> opens;
+    std::vector<iokit::CallFrame> calls;
+};
+
+// How many file descriptors the process has open.
+inline int openFdCount() {
+    int n = 0;
+    if (DIR* d = ::opendir("/proc/self/fd")) {
+        while (::readdir(d))
+            ++n;
+        ::closedir(d);
+    }
+    return n;
+}
+
+// Whether the count comes back to `expected` within a second: in-process services close
+// their side of a connection on their own thread, a moment after the client.
+inline bool fdCountReturnsTo(int expected) {
+    for (int i = 0; i < 100; ++i) {
+        if (openFdCount() == expected)
+            return true;
+        ::usleep(10000);
+    }
+    return false;
+}
+
+} // namespace testing_iokit
