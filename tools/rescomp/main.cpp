@@ -1,0 +1,48 @@
+// rescomp -o OUTPUT.rsrc SOURCE.json...: compiles resource sources into a resource file.
+#include "Compiler.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    std::string output;
+    std::vector<std::string> sources;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc)
+            output = argv[++i];
+        else
+            sources.push_back(argv[i]);
+    }
+    if (output.empty() || sources.empty()) {
+        std::fprintf(stderr, "usage: rescomp -o OUTPUT.rsrc SOURCE.json...\n");
+        return 2;
+    }
+    resmap::ResourceFile file;
+    std::string error;
+    std::vector<uint8_t> bytes;
+    if (!rescomp::compileFiles(sources, file, error) ||
+        !resmap::serialiseResourceFile(file, bytes, error)) {
+        std::fprintf(stderr, "rescomp: %s\n", error.c_str());
+        return 1;
+    }
+    // Written aside and renamed, so that a failed run leaves no half file behind.
+    const std::string temp = output + ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        if (!out) {
+            std::fprintf(stderr, "rescomp: cannot write %s\n", temp.c_str());
+            std::remove(temp.c_str());
+            return 1;
+        }
+    }
+    if (std::rename(temp.c_str(), output.c_str()) != 0) {
+        std::fprintf(stderr, "rescomp: cannot create %s\n", output.c_str());
+        std::remove(temp.c_str());
+        return 1;
+    }
+    return 0;
+}
