@@ -19,6 +19,8 @@ public:
     String operator+(const char* text) const;
     bool operator==(const char* text) const;
     bool operator!=(const char* text) const;
+    bool operator==(const String& other) const { return *this == other.buf; }
+    bool operator!=(const String& other) const { return *this != other.buf; }
     char operator[](int index) const;
 
     int getLength() const;

@@ -12,6 +12,8 @@ namespace {
 constexpr SInt32 kBigBuffer = 16384;
 constexpr SInt32 kSmallBuffer = 512;
 constexpr UInt8 kFolderBit = 0x10;
+// Catalog indexes are 16-bit; a negative one would name the folder itself.
+constexpr int kLastIndex = 32767;
 
 Ptr allocateBuffer(Size size) {
     return gCopyBufferAllocator ? gCopyBufferAllocator(size) : NewPtr(size);
@@ -29,8 +31,8 @@ UInt32 ForkAllocBlocks(UInt32 logicalLength, UInt32 blocksPerAllocBlock) {
 }
 
 void GetLevelSize(SInt32 dirID, PreflightGlobals* g) {
-    for (SInt16 index = 1;; ++index) {
-        g->catInfo.dirInfo.ioFDirIndex = index;
+    for (int index = 1; index <= kLastIndex; ++index) {
+        g->catInfo.dirInfo.ioFDirIndex = SInt16(index);
         g->catInfo.dirInfo.ioDrDirID = dirID;
         g->result = PBGetCatInfoSync(&g->catInfo);
         if (g->result != noErr)
@@ -73,9 +75,15 @@ OSErr PreflightDirectoryCopySpace(SInt16 srcVol, SInt32 srcDir, SInt16 dstVol, B
 }
 
 void CopyLevel(SInt32 srcDirID, SInt32 dstDirID, EnumerateGlobals* g) {
-    SInt16 index = 1;
+    int index = 1;
     do {
-        g->catInfo.dirInfo.ioFDirIndex = index;
+        if (index > kLastIndex) {
+            // More items than the catalog can count: fail rather than copy part of them.
+            g->result = dirFulErr;
+            g->stop = true;
+            return;
+        }
+        g->catInfo.dirInfo.ioFDirIndex = SInt16(index);
         g->catInfo.dirInfo.ioDrDirID = srcDirID;
         g->result = PBGetCatInfoSync(&g->catInfo);
         if (g->result != noErr) {

@@ -8,6 +8,8 @@
 
 #include <Files.h>
 #include <Folders.h>
+#include <MacMemory.h>
+#include <MoreFilesExtras.h>
 
 #include <gtest/gtest.h>
 
