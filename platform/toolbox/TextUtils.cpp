@@ -118,6 +118,7 @@ void CopyCStringToPascal(const char* src, Str255 dst) {
     if (!dst)
         return;
     const size_t n = src ? strnlen(src, 255) : 0;
-    std::memmove(dst + 1, src, n);
+    if (n)
+        std::memmove(dst + 1, src, n);
     dst[0] = UInt8(n);
 }
