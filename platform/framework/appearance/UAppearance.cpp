@@ -550,7 +550,7 @@ void DrawPushButton(const Rect& frame, std::string_view title, UInt16 state) {
     paintRoundRect(c, face, kButtonRadius, top, bottom);
     paintRoundRect(c, face, kButtonRadius, border, border, 1);
     useStyle(TextStyle{});
-    drawLabel(inset(face, 4), title, kJustCenter, text);
+    drawLabel({face.top, face.left + 4, face.bottom, face.right - 4}, title, kJustCenter, text);
     if (state & kStateFocused)
         DrawFocusRing(frame);
 }
