@@ -72,8 +72,6 @@ enum : UInt16 {
     kIsAlias = 0x8000,
 };
 
-enum : ScriptCode { smSystemScript = -1, smRoman = 0 };
-
 struct FInfo {
     OSType fdType;
     OSType fdCreator;

@@ -73,6 +73,9 @@ typedef Rect* RectPtr;
 
 enum : OSErr { noErr = 0 };
 
+// Script codes, taken by file creation and text calls alike.
+enum : ScriptCode { smSystemScript = -1, smCurrentScript = -2, smRoman = 0 };
+
 // A four-character code from its text, most significant byte first.
 constexpr FourCharCode FOUR_CHAR_CODE(const char (&s)[5]) {
     return (FourCharCode(UInt8(s[0])) << 24) | (FourCharCode(UInt8(s[1])) << 16) |

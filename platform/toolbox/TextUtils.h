@@ -3,8 +3,6 @@
 
 #include <MacTypes.h>
 
-enum : ScriptCode { smSystemScript = -1, smCurrentScript = -2, smRoman = 0 };
-
 // Item `index` (from 1) of string list 'STR#' `strListID`, searched along the resource
 // chain; the empty text when the list or the item is missing or malformed.
 void GetIndString(Str255 theString, SInt16 strListID, SInt16 index);
