@@ -28,6 +28,7 @@ enum : OSErr {
     paramErr = -50,
     rfNumErr = -51,
     permErr = -54,
+    wrPermErr = -61,
     dirNFErr = -120,
     notAFileErr = -1302,
     afpAccessDenied = -5000,

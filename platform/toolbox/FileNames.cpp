@@ -1,0 +1,111 @@
+#include "FileNames.h"
+
+#include <Files.h>
+#include <MacRoman.h>
+
+#include <cstdio>
+
+namespace filenames {
+
+namespace {
+
+// Decodes one UTF-8 sequence at `i`; nullopt for a malformed one.
+std::optional<char32_t> decode(std::string_view s, size_t& i) {
+    auto b = uint8_t(s[i]);
+    size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    if (len == 0 || i + len > s.size())
+        return std::nullopt;
+    char32_t cp = len == 1 ? b : b & (0x7F >> len);
+    for (size_t k = 1; k < len; ++k) {
+        auto c = uint8_t(s[i + k]);
+        if ((c & 0xC0) != 0x80)
+            return std::nullopt;
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    i += len;
+    return cp;
+}
+
+// MacRoman spelling of a disk name, with ':' turned into '/'.
+std::optional<std::string> spell(std::string_view disk) {
+    std::string swapped(disk);
+    for (char& c : swapped)
+        if (c == ':')
+            c = '/';
+    return macroman::fromUtf8(swapped);
+}
+
+} // namespace
+
+OSErr toDisk(std::string_view macName, std::string& disk) {
+    if (macName.empty() || macName.find('\0') != std::string_view::npos)
+        return bdNamErr;
+    std::string out = macroman::toUtf8(macName);
+    for (char& c : out)
+        if (c == '/')
+            c = ':';
+    if (out == "." || out == ".." || out.size() > 255)
+        return bdNamErr;
+    disk = std::move(out);
+    return noErr;
+}
+
+std::string toMac(std::string_view diskName, uint32_t itemID) {
+    if (auto mac = spelled(diskName))
+        return *mac;
+
+    char id[16];
+    std::snprintf(id, sizeof id, "#%X", unsigned(itemID));
+    std::string_view stem = diskName;
+    std::string ext;
+    size_t dot = diskName.rfind('.');
+    if (dot != std::string_view::npos && dot > 0 && diskName.size() - dot <= 6) {
+        if (auto e = spell(diskName.substr(dot))) {
+            ext = *e;
+            stem = diskName.substr(0, dot);
+        }
+    }
+    size_t room = kShortenedName - std::string_view(id).size() - ext.size();
+    std::string prefix;
+    for (size_t i = 0; i < stem.size() && prefix.size() < room;) {
+        auto cp = decode(stem, i);
+        if (!cp)
+            break;
+        auto byte = macroman::fromUnicode(*cp == ':' ? U'/' : *cp);
+        if (!byte)
+            break;
+        prefix += char(*byte);
+    }
+    return prefix + id + ext;
+}
+
+std::optional<std::string> spelled(std::string_view diskName) {
+    auto mac = spell(diskName);
+    if (!mac || mac->empty() || mac->size() > kMaxSpecName)
+        return std::nullopt;
+    return mac;
+}
+
+std::optional<uint32_t> shortenedID(std::string_view macName) {
+    size_t hash = macName.rfind('#');
+    if (hash == std::string_view::npos || macName.size() > kShortenedName)
+        return std::nullopt;
+    uint64_t id = 0;
+    size_t i = hash + 1;
+    for (; i < macName.size() && macName[i] != '.'; ++i) {
+        char c = macName[i];
+        int v = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (v < 0 || id > 0xFFFFFFFu)
+            return std::nullopt;
+        id = id * 16 + unsigned(v);
+    }
+    if (i == hash + 1)
+        return std::nullopt;
+    return uint32_t(id);
+}
+
+bool isSidecarName(std::string_view diskName) {
+    return diskName.substr(0, 2) == "._";
+}
+
+} // namespace filenames

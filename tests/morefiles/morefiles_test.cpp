@@ -1,0 +1,211 @@
+#include "../files/FilesFixture.h"
+
+#include <Catalog.h>
+#include <FileCopy.h>
+#include <MoreDesktopMgr.h>
+#include <MoreFilesExtras.h>
+#include <ResourceMap.h>
+
+#include <vector>
+
+namespace {
+
+class MoreFiles : public FilesFixture {
+protected:
+    void SetUp() override {
+        FilesFixture::SetUp();
+        src = makeDir(dir, "src");
+        dst = makeDir(dir, "dst");
+    }
+    void TearDown() override {
+        catalog::setFreeBytesOverride(vol, -1);
+        FilesFixture::TearDown();
+    }
+
+    // A file with both forks, Finder information, a comment, dates and a lock.
+    void makeRichFile(long parent, const std::string& name) {
+        makeFile(parent, name, "data fork");
+        CInfoPBRec pb;
+        Str63 n;
+        ASSERT_EQ(info(parent, name, pb, n), noErr);
+        pb.hFileInfo.ioFlFndrInfo.fdFlags = kHasBundle;
+        pb.hFileInfo.ioFlCrDat = 3000000000u;
+        pb.hFileInfo.ioFlMdDat = 3100000000u;
+        pb.hFileInfo.ioDirID = SInt32(parent);
+        ASSERT_EQ(PBSetCatInfoSync(&pb), noErr);
+        ASSERT_EQ(DTSetComment(vol, parent, P(name), P("a comment")), noErr);
+        // A resource fork written straight into the sidecar, as a Mac would leave it.
+        resmap::ResourceFile rf;
+        rf.resources.push_back({'STR ', 128, false, "", 0, {3, 'a', 'b', 'c'}});
+        std::vector<uint8_t> fork;
+        std::string error;
+        ASSERT_TRUE(resmap::serialiseResourceFile(rf, fork, error));
+        forks::Metadata m;
+        catalog::Item item;
+        ASSERT_EQ(catalog::resolve(vol, SInt32(parent), P(name), item, true), noErr);
+        ASSERT_EQ(forks::store().read(item.place(), m, true), noErr);
+        m.resourceFork = fork;
+        m.resourceForkLength = fork.size();
+        ASSERT_EQ(forks::store().write(item.place(), m), noErr);
+        ASSERT_EQ(HSetFLock(vol, parent, P(name)), noErr);
+    }
+
+    long src = 0, dst = 0;
+};
+
+} // namespace
+
+TEST_F(MoreFiles, FileCopyCarriesBothForksFinderInfoDatesCommentAndLock) {
+    makeRichFile(src, "rich");
+    ASSERT_EQ(FileCopy(vol, src, P("rich"), vol, dst, nullptr, nullptr, nullptr, 0, true), noErr);
+    EXPECT_EQ(readFile(dst, "rich"), "data fork");
+    CInfoPBRec a, b;
+    Str63 n;
+    ASSERT_EQ(info(src, "rich", a, n), noErr);
+    ASSERT_EQ(info(dst, "rich", b, n), noErr);
+    EXPECT_EQ(b.hFileInfo.ioFlFndrInfo.fdType, 'TEXT');
+    EXPECT_EQ(b.hFileInfo.ioFlFndrInfo.fdFlags, kHasBundle);
+    EXPECT_EQ(b.hFileInfo.ioFlCrDat, 3000000000u);
+    EXPECT_EQ(b.hFileInfo.ioFlMdDat, 3100000000u);
+    EXPECT_EQ(b.hFileInfo.ioFlRLgLen, a.hFileInfo.ioFlRLgLen);
+    EXPECT_GT(b.hFileInfo.ioFlRLgLen, 0u);
+    EXPECT_TRUE(b.hFileInfo.ioFlAttrib & kioFlAttribLockedMask);
+    Str255 comment;
+    ASSERT_EQ(DTGetComment(vol, dst, P("rich"), comment), noErr);
+    EXPECT_EQ(str(comment), "a comment");
+    EXPECT_EQ(readHost("src/._rich"), readHost("dst/._rich"));
+
+    // Under a new name, into a folder named by a path.
+    long deep = makeDir(dst, "deep");
+    ASSERT_EQ(
+        FileCopy(vol, src, P("rich"), vol, dir, P(":dst:deep"), P("renamed"), nullptr, 0, false),
+        noErr);
+    EXPECT_EQ(readFile(deep, "renamed"), "data fork");
+}
+
+TEST_F(MoreFiles, FileCopyRefusals) {
+    makeFile(src, "f", "new");
+    makeFile(dst, "f", "old");
+    long sub = makeDir(src, "folder");
+    struct Case {
+        const char* what;
+        long from;
+        std::string name;
+        long to;
+        OSErr err;
+    } cases[] = {
+        {"name taken", src, "f", dst, dupFNErr},
+        {"source missing", src, "nothing", dst, fnfErr},
+        {"source is a folder", src, "folder", dst, notAFileErr},
+        {"destination missing", src, "f", 999999, dirNFErr},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FileCopy(vol, c.from, P(c.name), vol, c.to, nullptr, nullptr, nullptr, 0, false),
+                  c.err)
+            << c.what;
+    EXPECT_EQ(readFile(dst, "f"), "old");
+    EXPECT_GT(sub, 0);
+}
+
+TEST_F(MoreFiles, FileCopyPreflightsRoomAndRemovesAPartialCopy) {
+    makeFile(src, "big", std::string(10000, 'b'));
+    catalog::setFreeBytesOverride(vol, 4096);
+    EXPECT_EQ(FileCopy(vol, src, P("big"), vol, dst, nullptr, nullptr, nullptr, 0, true),
+              dskFulErr);
+    EXPECT_FALSE(existsHost("dst/big"));
+    catalog::setFreeBytesOverride(vol, -1);
+
+    // A source sidecar that turns out unreadable fails the copy after the data moved.
+    writeHost("src/._big", "garbage");
+    EXPECT_EQ(FileCopy(vol, src, P("big"), vol, dst, nullptr, nullptr, nullptr, 0, false), ioErr);
+    EXPECT_FALSE(existsHost("dst/big"));
+    EXPECT_FALSE(existsHost("dst/._big"));
+}
+
+TEST_F(MoreFiles, LinksAreCopiedAsLinksAndNeverFollowedByDeletion) {
+    std::string outside = root + "-outside";
+    ASSERT_EQ(mkdir(outside.c_str(), 0755), 0);
+    std::ofstream(outside + "/keep") << "keep";
+    ASSERT_EQ(symlink(outside.c_str(), host("src/link").c_str()), 0);
+    ASSERT_EQ(FileCopy(vol, src, P("link"), vol, dst, nullptr, nullptr, nullptr, 0, true), noErr);
+    char target[512] = {};
+    ASSERT_GT(readlink(host("dst/link").c_str(), target, sizeof target - 1), 0);
+    EXPECT_EQ(std::string(target), outside);
+
+    long inner = makeDir(dst, "inner");
+    makeRichFile(inner, "rich");
+    ASSERT_EQ(DeleteDirectory(vol, dir, P("dst")), noErr);
+    EXPECT_FALSE(existsHost("dst"));
+    std::ifstream in(outside + "/keep");
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "keep");
+    std::string cmd = "rm -rf '" + outside + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_EQ(DeleteDirectory(vol, dir, P("dst")), fnfErr);
+    makeFile(src, "file", "");
+    EXPECT_EQ(DeleteDirectory(vol, src, P("file")), dirNFErr);
+}
+
+TEST_F(MoreFiles, DirectoryLookupsAndNames) {
+    makeFile(src, "f", "");
+    long id = 0;
+    Boolean isDir = false;
+    ASSERT_EQ(GetDirectoryID(vol, dir, P("src"), &id, &isDir), noErr);
+    EXPECT_EQ(id, src);
+    EXPECT_TRUE(isDir);
+    ASSERT_EQ(GetDirectoryID(vol, src, P("f"), &id, &isDir), noErr);
+    EXPECT_FALSE(isDir);
+    EXPECT_EQ(id, src);
+    EXPECT_EQ(GetDirectoryID(vol, src, P("none"), &id, &isDir), fnfErr);
+    ASSERT_EQ(GetDirectoryID(vol, src, nullptr, &id, &isDir), noErr);
+    EXPECT_EQ(id, src);
+
+    Str63 name;
+    ASSERT_EQ(GetDirName(vol, src, name), noErr);
+    EXPECT_EQ(str(name), "src");
+    short real = 0;
+    ASSERT_EQ(DetermineVRefNum(nullptr, vol, &real), noErr);
+    EXPECT_EQ(real, vol);
+    EXPECT_EQ(DetermineVRefNum(nullptr, 12345, &real), nsvErr);
+
+    XVolumeParam pb{};
+    ASSERT_EQ(XGetVolumeInfoNoName(nullptr, vol, &pb), noErr);
+    EXPECT_EQ(pb.ioVAlBlkSiz % 512, 0u);
+    EXPECT_GT(pb.ioVAlBlkSiz, 0u);
+    catalog::setFreeBytesOverride(vol, 12345);
+    ASSERT_EQ(XGetVolumeInfoNoName(nullptr, vol, &pb), noErr);
+    EXPECT_EQ(pb.ioVFreeBytes, 12345u);
+}
+
+TEST_F(MoreFiles, FolderAttributesAndCommentsCopy) {
+    CInfoPBRec pb;
+    Str63 n;
+    ASSERT_EQ(info(dir, "src", pb, n), noErr);
+    pb.dirInfo.ioDrUsrWds.frFlags = kIsInvisible;
+    pb.dirInfo.ioDrUsrWds.frRect = {1, 2, 3, 4};
+    pb.dirInfo.ioDrCrDat = 3000000000u;
+    pb.dirInfo.ioDrMdDat = 3050000000u;
+    pb.hFileInfo.ioDirID = SInt32(dir);
+    ASSERT_EQ(PBSetCatInfoSync(&pb), noErr);
+    ASSERT_EQ(HSetFLock(vol, dir, P("src")), noErr);
+    ASSERT_EQ(DTSetComment(vol, dir, P("src"), P("folder note")), noErr);
+
+    EXPECT_EQ(DTCopyComment(vol, dst, nullptr, vol, src, nullptr), afpItemNotFound);
+    ASSERT_EQ(DTCopyComment(vol, src, nullptr, vol, dst, nullptr), noErr);
+    ASSERT_EQ(CopyFileMgrAttributes(vol, src, nullptr, vol, dst, nullptr, true), noErr);
+    CInfoPBRec b;
+    ASSERT_EQ(info(dir, "dst", b, n), noErr);
+    EXPECT_EQ(b.dirInfo.ioDrUsrWds.frFlags, kIsInvisible);
+    EXPECT_EQ(b.dirInfo.ioDrUsrWds.frRect.right, 4);
+    EXPECT_EQ(b.dirInfo.ioDrCrDat, 3000000000u);
+    EXPECT_EQ(b.dirInfo.ioDrMdDat, 3050000000u);
+    EXPECT_TRUE(b.hFileInfo.ioFlAttrib & kioFlAttribLockedMask);
+    Str255 comment;
+    ASSERT_EQ(DTGetComment(vol, dir, P("dst"), comment), noErr);
+    EXPECT_EQ(str(comment), "folder note");
+
+    // Without the lock flag the lock stays as it was.
+    long other = makeDir(dir, "other");
+    ASSERT_EQ(CopyFileMgrAttributes(vol, src, nullptr, vol, other, nullptr, false), noErr);
+    ASSERT_EQ(info(dir, "other", b, n), noErr);
+    EXPECT_FALSE(b.hFileInfo.ioFlAttrib & kioFlAttribLockedMask);
+}
