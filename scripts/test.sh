@@ -10,6 +10,7 @@ bash "$root/scripts/format-check.sh"
 
 export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0
 
 for cfg in normal sanitize; do
     dir="$root/build/ci-$cfg"

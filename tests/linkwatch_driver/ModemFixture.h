@@ -67,7 +67,8 @@ private:
         msg.status = r.status;
         msg.paramId = request.paramId;
         msg.dataLength = r.dataLength;
-        std::memcpy(msg.data, r.data.data(), std::min(r.data.size(), sizeof msg.data));
+        if (!r.data.empty())
+            std::memcpy(msg.data, r.data.data(), std::min(r.data.size(), sizeof msg.data));
         auto* bytes = reinterpret_cast<const uint8_t*>(&msg);
         reply.structureOutput.assign(bytes, bytes + sizeof msg);
     }
