@@ -1,0 +1,100 @@
+#include "Automation.h"
+#include "UModalAlerts.h"
+
+#include <Dialogs.h>
+#include <Display.h>
+
+#include <algorithm>
+#include <MacMemory.h>
+#include <MacRoman.h>
+#include <Resources.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+bool ReadBytes(ResType inType, ResIDT inID, std::vector<UInt8>& outBytes) {
+    Handle h = GetResource(inType, inID);
+    if (h == nullptr || *h == nullptr)
+        return false;
+    auto* p = reinterpret_cast<const UInt8*>(*h);
+    outBytes.assign(p, p + GetHandleSize(h));
+    return true;
+}
+
+bool Inside(const Rect& r, Point p) {
+    return p.h >= r.left && p.h < r.right && p.v >= r.top && p.v < r.bottom;
+}
+
+DialogItemIndex RunAlert(SInt16 inAlertID) {
+    std::vector<UInt8> bytes;
+    std::string error;
+    dialogs::AlertTemplate alrt;
+    std::vector<dialogs::DialogItem> items;
+    if (!ReadBytes(FOUR_CHAR_CODE("ALRT"), inAlertID, bytes) ||
+        !dialogs::parseALRT(bytes.data(), bytes.size(), alrt, error) ||
+        !ReadBytes(FOUR_CHAR_CODE("DITL"), alrt.itemsID, bytes) ||
+        !dialogs::parseDITL(bytes.data(), bytes.size(), items, error)) {
+        std::fprintf(stderr, "framework: alert %d cannot be built%s%s\n", inAlertID,
+                     error.empty() ? "" : ": ", error.c_str());
+        return -1;
+    }
+    PP::Automation::Alert alert;
+    alert.id = inAlertID;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const dialogs::DialogItem& item = items[i];
+        std::string text = dialogs::substituteParamText(item.text);
+        if (item.kind == dialogs::btnCtrl)
+            alert.buttons.emplace_back(SInt16(i + 1), text);
+        else if (item.kind == dialogs::statText)
+            alert.text += (alert.text.empty() ? "" : "\r") + text;
+    }
+    int width = std::max(1, alrt.bounds.right - alrt.bounds.left);
+    int height = std::max(1, alrt.bounds.bottom - alrt.bounds.top);
+    std::unique_ptr<display::Window> window = display::backend().createWindow("", width, height);
+    window->setVisible(true);
+    std::vector<uint32_t> pixels(size_t(width) * size_t(height), 0x00FFFFFF);
+    window->present(pixels.data(), width, height, size_t(width),
+                    Rect{0, 0, SInt16(height), SInt16(width)});
+
+    PP::Automation::AlertShown(&alert);
+    SInt16 pressedDown = 0;
+    while (alert.pressed == 0) {
+        std::vector<int> fds = PP::Automation::Fds();
+        for (const display::InputEvent& in : display::backend().wait(-1, fds)) {
+            if (in.window != window.get())
+                continue; // the alert is modal
+            if (in.kind == display::InputKind::KeyDown &&
+                (in.charCode == 0x0D || in.charCode == 0x03))
+                alert.pressed = 1; // Return and Enter press the default button
+            for (size_t i = 0; i < items.size(); ++i) {
+                if (items[i].kind != dialogs::btnCtrl || !Inside(items[i].bounds, in.where))
+                    continue;
+                if (in.kind == display::InputKind::MouseDown)
+                    pressedDown = SInt16(i + 1);
+                else if (in.kind == display::InputKind::MouseUp && pressedDown == SInt16(i + 1))
+                    alert.pressed = pressedDown;
+            }
+        }
+        if (alert.pressed == 0)
+            PP::Automation::Serve();
+    }
+    PP::Automation::AlertEnded(&alert);
+    return alert.pressed;
+}
+
+} // namespace
+
+DialogItemIndex NoteAlert(SInt16 alertID, ModalFilterUPP) {
+    return RunAlert(alertID);
+}
+DialogItemIndex StopAlert(SInt16 alertID, ModalFilterUPP) {
+    return RunAlert(alertID);
+}
+DialogItemIndex CautionAlert(SInt16 alertID, ModalFilterUPP) {
+    return RunAlert(alertID);
+}
+DialogItemIndex Alert(SInt16 alertID, ModalFilterUPP) {
+    return RunAlert(alertID);
+}

@@ -1,0 +1,599 @@
+#include "Automation.h"
+
+#include "LApplication.h"
+#include "LControl.h"
+#include "LException.h"
+#include "LMenuBar.h"
+#include "LPanes.h"
+#include "LString.h"
+#include "LWindow.h"
+
+#include <Display.h>
+#include <MacRoman.h>
+#include <PP_Messages.h>
+
+#include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+
+using nlohmann::json;
+
+namespace PP::Automation {
+
+namespace {
+
+struct Connection {
+    int fd = -1;
+    std::string input;
+    bool closed = false;
+};
+
+struct Request {
+    std::shared_ptr<Connection> conn;
+    bool answered = false;
+};
+
+int sListenFd = -1;
+std::string sPath;
+char sPathForSignal[108] = {};
+std::vector<std::shared_ptr<Connection>> sConnections;
+std::vector<Request*> sInProgress; // input requests whose events are being handled
+std::vector<std::pair<std::shared_ptr<Connection>, std::string>> sDeferred;
+std::vector<Alert*> sAlerts;
+
+void RemoveSocket() {
+    if (!sPath.empty())
+        ::unlink(sPath.c_str());
+}
+
+void OnSignal(int inSignal) {
+    if (sPathForSignal[0])
+        ::unlink(sPathForSignal);
+    std::signal(inSignal, SIG_DFL);
+    std::raise(inSignal);
+}
+
+void Send(Connection& inConn, const std::string& inText) {
+    if (inConn.closed)
+        return;
+    std::string line = inText + "\n";
+    size_t done = 0;
+    while (done < line.size()) {
+        ssize_t n = ::send(inConn.fd, line.data() + done, line.size() - done, MSG_NOSIGNAL);
+        if (n <= 0) {
+            if (n < 0 && errno == EINTR)
+                continue;
+            inConn.closed = true;
+            return;
+        }
+        done += size_t(n);
+    }
+}
+
+json Ok() {
+    return json{{"ok", true}};
+}
+
+struct Failure {
+    std::string message;
+};
+
+[[noreturn]] void Fail(const std::string& inMessage) {
+    throw Failure{inMessage};
+}
+
+std::string Utf8(std::string_view inMacRoman) {
+    return macroman::toUtf8(inMacRoman);
+}
+
+std::string Descriptor(const LPane* inPane) {
+    Str255 text;
+    inPane->GetDescriptor(text);
+    return Utf8(PP::PStrToString(text));
+}
+
+json DumpPane(LPane* inPane) {
+    json j;
+    j["id"] = inPane->GetPaneID();
+    j["class"] = inPane->GetClassName();
+    j["visible"] = bool(inPane->IsVisible());
+    j["enabled"] = bool(inPane->IsEnabled());
+    std::string text;
+    if (auto* c = dynamic_cast<LCaption*>(inPane))
+        text = Utf8(c->GetTextBytes());
+    else if (auto* t = dynamic_cast<LTextEditView*>(inPane))
+        text = Utf8(t->GetTextBytes());
+    else
+        text = Descriptor(inPane);
+    j["text"] = text;
+    SInt32 value = inPane->GetValue();
+    SInt32 max = 0;
+    if (auto* c = dynamic_cast<LControl*>(inPane))
+        max = c->GetMaxValue();
+    else if (auto* t = dynamic_cast<LTextEditView*>(inPane))
+        max = t->GetMaxScroll();
+    else if (auto* s = dynamic_cast<LScrollerView*>(inPane)) {
+        value = s->GetValue();
+        max = s->GetMaxValue();
+    }
+    j["value"] = value;
+    j["max"] = max;
+    if (auto* tabs = dynamic_cast<LTabsControl*>(inPane)) {
+        json titles = json::array();
+        for (const std::string& t : tabs->GetTabTitles())
+            titles.push_back(Utf8(t));
+        j["tabs"] = titles;
+    }
+    if (auto* mpv = dynamic_cast<LMultiPanelView*>(inPane))
+        j["panel"] = mpv->GetCurrentIndex();
+    json children = json::array();
+    if (auto* view = dynamic_cast<LView*>(inPane))
+        for (LPane* sub : view->GetSubPanes())
+            children.push_back(DumpPane(sub));
+    j["children"] = children;
+    return j;
+}
+
+json Args() {
+    json args = json::array();
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t start = 0;
+    while (start < all.size()) {
+        size_t end = all.find('\0', start);
+        if (end == std::string::npos)
+            end = all.size();
+        args.push_back(all.substr(start, end - start));
+        start = end + 1;
+    }
+    return args;
+}
+
+json Dump() {
+    json j = Ok();
+    j["pid"] = int(::getpid());
+    j["args"] = Args();
+    json windows = json::array();
+    for (LWindow* w : LWindow::GetWindowList()) {
+        json jw;
+        jw["title"] = Descriptor(w);
+        ClassIDT id = w->GetClassID();
+        char code[5] = {char(id >> 24), char(id >> 16), char(id >> 8), char(id), 0};
+        jw["classId"] = Utf8(std::string_view(code, 4));
+        jw["visible"] = bool(w->IsVisibleSelf());
+        json panes = json::array();
+        for (LPane* p : w->GetSubPanes())
+            panes.push_back(DumpPane(p));
+        jw["panes"] = panes;
+        windows.push_back(jw);
+    }
+    j["windows"] = windows;
+    if (sAlerts.empty()) {
+        j["alert"] = nullptr;
+    } else {
+        Alert* a = sAlerts.back();
+        json buttons = json::array();
+        for (auto& b : a->buttons)
+            buttons.push_back(Utf8(b.second));
+        j["alert"] = json{{"id", a->id}, {"text", Utf8(a->text)}, {"buttons", buttons}};
+    }
+    return j;
+}
+
+PaneIDT PaneIdOf(const json& inValue) {
+    if (inValue.is_number_integer())
+        return PaneIDT(inValue.get<long long>());
+    if (inValue.is_string()) {
+        std::string s = inValue.get<std::string>();
+        if (s.size() == 4)
+            return PaneIDT((UInt32(UInt8(s[0])) << 24) | (UInt32(UInt8(s[1])) << 16) |
+                           (UInt32(UInt8(s[2])) << 8) | UInt32(UInt8(s[3])));
+    }
+    Fail("a pane ID is a number or a four-character string");
+}
+
+LWindow* WindowOf(const json& inRequest) {
+    const auto& list = LWindow::GetWindowList();
+    long long index = 0;
+    if (inRequest.contains("window")) {
+        if (!inRequest["window"].is_number_integer())
+            Fail("\"window\" must be a number");
+        index = inRequest["window"].get<long long>();
+    }
+    if (index < 0 || index >= (long long)list.size())
+        Fail(list.empty() ? "no window" : "no window " + std::to_string(index));
+    return list[size_t(index)];
+}
+
+void RequireNoAlert() {
+    if (!sAlerts.empty())
+        Fail("a modal alert is showing");
+}
+
+// Runs handlers as the event loop does: exceptions are the framework's to drop.
+template <class F> void Guarded(F&& inHandler) {
+    try {
+        inHandler();
+    } catch (...) {
+        PP::ReportDroppedException("exception while handling an event", std::current_exception());
+    }
+}
+
+void Click(const json& inRequest) {
+    RequireNoAlert();
+    if (!inRequest.contains("pane"))
+        Fail("\"pane\" is missing");
+    LWindow* window = WindowOf(inRequest);
+    PaneIDT id = PaneIdOf(inRequest["pane"]);
+    LPane* pane = window->FindPaneByID(id);
+    if (pane == nullptr || pane == window)
+        Fail("no pane " + std::to_string(id));
+    if (!pane->IsVisible())
+        Fail("pane " + std::to_string(id) + " is not visible");
+    Rect r;
+    pane->CalcLocalFrameRect(r);
+    if (inRequest.contains("tab")) {
+        auto* tabs = dynamic_cast<LTabsControl*>(pane);
+        if (tabs == nullptr)
+            Fail("pane " + std::to_string(id) + " is no tabs control");
+        if (!inRequest["tab"].is_number_integer())
+            Fail("\"tab\" must be a number");
+        long long tab = inRequest["tab"].get<long long>();
+        if (tab < 1 || tab > (long long)tabs->GetTabTitles().size())
+            Fail("no tab " + std::to_string(tab));
+        r = tabs->GetTabRect(SInt32(tab));
+    }
+    Point where{SInt16((r.top + r.bottom) / 2), SInt16((r.left + r.right) / 2)};
+    EventRecord ev{mouseDown, 0, TickCount(), where, 0};
+    LApplication* app = LApplication::GetApplication();
+    std::shared_ptr<bool> alive = window->AliveToken();
+    auto dispatch = [&](const EventRecord& e) {
+        if (app)
+            app->DispatchEvent(e, window);
+        else if (e.what == mouseDown)
+            window->ClickInContent(e, where);
+        else
+            window->MouseUpInContent(e, where);
+    };
+    Guarded([&] { dispatch(ev); });
+    if (!*alive)
+        return;
+    ev.what = mouseUp;
+    ev.when = TickCount();
+    Guarded([&] { dispatch(ev); });
+}
+
+UInt8 CharOf(const json& inValue) {
+    if (inValue.is_number_integer()) {
+        long long c = inValue.get<long long>();
+        if (c < 0 || c > 255)
+            Fail("\"char\" out of range");
+        return UInt8(c);
+    }
+    if (inValue.is_string()) {
+        auto mac = macroman::fromUtf8(inValue.get<std::string>());
+        if (mac && mac->size() == 1)
+            return UInt8((*mac)[0]);
+    }
+    Fail("\"char\" must be one character");
+}
+
+EventModifiers ModifiersOf(const json& inRequest) {
+    EventModifiers m = 0;
+    if (!inRequest.contains("modifiers"))
+        return m;
+    if (!inRequest["modifiers"].is_array())
+        Fail("\"modifiers\" must be a list");
+    for (const json& name : inRequest["modifiers"]) {
+        std::string s = name.is_string() ? name.get<std::string>() : "";
+        if (s == "control")
+            m |= controlKey;
+        else if (s == "shift")
+            m |= shiftKey;
+        else if (s == "option")
+            m |= optionKey;
+        else if (s == "command")
+            m |= cmdKey;
+        else
+            Fail("unknown modifier \"" + s + "\"");
+    }
+    return m;
+}
+
+void Key(const json& inRequest, Alert* inAlert) {
+    if (!inRequest.contains("char"))
+        Fail("\"char\" is missing");
+    UInt8 c = CharOf(inRequest["char"]);
+    EventModifiers m = ModifiersOf(inRequest);
+    bool repeat = inRequest.value("repeat", false);
+    if (inAlert) {
+        if (c == 0x0D || c == 0x03) // Return and Enter press the default button
+            inAlert->pressed = 1;
+        return;
+    }
+    EventRecord ev{EventKind(repeat ? autoKey : keyDown), UInt32(c), TickCount(), {0, 0}, m};
+    LApplication* app = LApplication::GetApplication();
+    if (app == nullptr)
+        Fail("no application");
+    Guarded([&] { app->DispatchEvent(ev); });
+    ev.what = keyUp;
+    Guarded([&] { app->DispatchEvent(ev); });
+}
+
+bool CommandEnabled(CommandT inCommand) {
+    LCommander* target = LCommander::GetTarget();
+    if (target == nullptr)
+        target = LApplication::GetApplication();
+    if (target == nullptr)
+        return false;
+    Boolean enabled = false, usesMark = false;
+    UInt16 mark = 0;
+    Str255 name;
+    name[0] = 0;
+    target->ProcessCommandStatus(inCommand, enabled, usesMark, mark, name);
+    return enabled;
+}
+
+CommandT CommandOf(const json& inRequest) {
+    if (!inRequest.contains("command") || !inRequest["command"].is_number_integer())
+        Fail("\"command\" must be a number");
+    return CommandT(inRequest["command"].get<long long>());
+}
+
+void Menu(const json& inRequest) {
+    RequireNoAlert();
+    CommandT cmd = CommandOf(inRequest);
+    LMenuBar* bar = LMenuBar::GetCurrentMenuBar();
+    if (bar && !bar->HasCommand(cmd))
+        Fail("no menu item has command " + std::to_string(cmd));
+    if (!CommandEnabled(cmd))
+        Fail("the menu item of command " + std::to_string(cmd) + " is disabled");
+    LCommander* target = LCommander::GetTarget();
+    if (target == nullptr)
+        target = LApplication::GetApplication();
+    Guarded([&] { target->ProcessCommand(cmd, nullptr); });
+}
+
+void Close() {
+    RequireNoAlert();
+    const auto& list = LWindow::GetWindowList();
+    if (list.empty() || !list.front()->IsVisibleSelf())
+        Fail("no window");
+    LWindow* w = list.front();
+    if (!w->HasCloseBox())
+        Fail("the front window has no close box");
+    Guarded([&] { w->ClickInGoAway(); });
+}
+
+void PressAlert(const json& inRequest) {
+    if (sAlerts.empty())
+        Fail("no alert is showing");
+    if (!inRequest.contains("item") || !inRequest["item"].is_number_integer())
+        Fail("\"item\" must be a number");
+    long long item = inRequest["item"].get<long long>();
+    Alert* a = sAlerts.back();
+    for (auto& b : a->buttons)
+        if (b.first == item) {
+            a->pressed = SInt16(item);
+            return;
+        }
+    Fail("alert item " + std::to_string(item) + " is no button");
+}
+
+void Snapshot(const json& inRequest) {
+    if (!inRequest.contains("path") || !inRequest["path"].is_string())
+        Fail("\"path\" must be a text");
+    std::string path = inRequest["path"].get<std::string>();
+    if (path.empty() || path[0] != '/')
+        Fail("\"path\" must be absolute");
+    const auto& list = LWindow::GetWindowList();
+    if (list.empty())
+        Fail("no window");
+    LWindow* w = list.front();
+    w->UpdatePort();
+    SDimension16 size;
+    w->GetFrameSize(size);
+    std::string error;
+    if (!display::writePng(path, w->GetPixels().data(), size.width, size.height, size_t(size.width),
+                           &error))
+        Fail("snapshot failed: " + error);
+}
+
+} // namespace
+
+std::string HandleRequest(const std::string& inLine) {
+    json answer;
+    try {
+        json req = json::parse(inLine);
+        if (!req.is_object() || !req.contains("cmd") || !req["cmd"].is_string())
+            Fail("a request is an object with \"cmd\"");
+        std::string cmd = req["cmd"].get<std::string>();
+        Alert* alert = sAlerts.empty() ? nullptr : sAlerts.back();
+        if (cmd == "dump") {
+            answer = Dump();
+        } else if (cmd == "status") {
+            answer = Ok();
+            answer["enabled"] = CommandEnabled(CommandOf(req));
+        } else if (cmd == "click") {
+            Click(req);
+            answer = Ok();
+        } else if (cmd == "key") {
+            Key(req, alert);
+            answer = Ok();
+        } else if (cmd == "menu") {
+            Menu(req);
+            answer = Ok();
+        } else if (cmd == "close") {
+            Close();
+            answer = Ok();
+        } else if (cmd == "alert") {
+            PressAlert(req);
+            answer = Ok();
+        } else if (cmd == "snapshot") {
+            Snapshot(req);
+            answer = Ok();
+        } else {
+            Fail("unknown command \"" + cmd + "\"");
+        }
+    } catch (const Failure& f) {
+        answer = json{{"ok", false}, {"error", f.message}};
+    } catch (const json::exception& e) {
+        answer = json{{"ok", false}, {"error", std::string("bad request: ") + e.what()}};
+    }
+    return answer.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+void Start() {
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
+    const char* dir = std::getenv("PP_AUTOMATION_DIR");
+    if (dir == nullptr || *dir == 0)
+        return;
+    std::string path = std::string(dir) + "/" + std::to_string(::getpid()) + ".sock";
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (path.size() >= sizeof addr.sun_path) {
+        std::fprintf(stderr, "framework: automation socket path too long: %s\n", path.c_str());
+        return;
+    }
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return;
+    ::unlink(path.c_str());
+    mode_t old = ::umask(0177); // the socket is created 0600
+    int rc = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::umask(old);
+    if (rc != 0 || ::chmod(path.c_str(), 0600) != 0 || ::listen(fd, 16) != 0) {
+        std::fprintf(stderr, "framework: cannot listen on %s: %s\n", path.c_str(),
+                     std::strerror(errno));
+        ::close(fd);
+        return;
+    }
+    sListenFd = fd;
+    sPath = path;
+    std::memcpy(sPathForSignal, path.c_str(), path.size() + 1);
+    std::atexit(RemoveSocket);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+        if (std::signal(sig, OnSignal) == SIG_IGN)
+            std::signal(sig, SIG_IGN);
+}
+
+std::vector<int> Fds() {
+    std::vector<int> fds;
+    if (sListenFd >= 0)
+        fds.push_back(sListenFd);
+    for (auto& c : sConnections)
+        if (!c->closed)
+            fds.push_back(c->fd);
+    return fds;
+}
+
+namespace {
+void FlushDeferred() {
+    auto list = std::move(sDeferred);
+    sDeferred.clear();
+    for (auto& [conn, text] : list)
+        Send(*conn, text);
+}
+
+std::string CommandName(const std::string& inLine) {
+    json req = json::parse(inLine, nullptr, false);
+    if (req.is_object() && req.contains("cmd") && req["cmd"].is_string())
+        return req["cmd"].get<std::string>();
+    return {};
+}
+} // namespace
+
+void Serve() {
+    if (sListenFd < 0)
+        return;
+    FlushDeferred();
+    for (;;) {
+        int fd = ::accept4(sListenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0)
+            break;
+        auto c = std::make_shared<Connection>();
+        c->fd = fd;
+        sConnections.push_back(c);
+    }
+    std::vector<std::shared_ptr<Connection>> conns = sConnections;
+    for (auto& c : conns) {
+        char buf[4096];
+        for (;;) {
+            ssize_t n = ::recv(c->fd, buf, sizeof buf, MSG_DONTWAIT);
+            if (n > 0) {
+                c->input.append(buf, size_t(n));
+                if (c->input.size() > (1u << 20)) { // no request is that long
+                    c->closed = true;
+                    break;
+                }
+                continue;
+            }
+            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+                c->closed = true;
+            break;
+        }
+        // Every complete line is a request; a nested Serve (an alert shown while one
+        // is handled) takes the lines that follow.
+        for (;;) {
+            size_t nl = c->input.find('\n');
+            if (nl == std::string::npos || (c->closed && c->input.empty()))
+                break;
+            std::string line = c->input.substr(0, nl);
+            c->input.erase(0, nl + 1);
+            if (line.empty())
+                continue;
+            Request req{c};
+            std::string cmd = CommandName(line);
+            bool input = cmd == "click" || cmd == "key" || cmd == "menu" || cmd == "close";
+            if (input)
+                sInProgress.push_back(&req);
+            std::string answer = HandleRequest(line);
+            if (input)
+                sInProgress.erase(std::find(sInProgress.begin(), sInProgress.end(), &req));
+            if (req.answered)
+                continue;
+            if (cmd == "alert" && answer.find("\"ok\":true") != std::string::npos)
+                sDeferred.emplace_back(c, answer); // answered once the alert's caller ran
+            else
+                Send(*c, answer);
+        }
+    }
+    for (auto& c : sConnections)
+        if (c->closed && c->fd >= 0) {
+            ::close(c->fd);
+            c->fd = -1;
+        }
+    sConnections.erase(
+        std::remove_if(sConnections.begin(), sConnections.end(), [](auto& c) { return c->fd < 0; }),
+        sConnections.end());
+}
+
+void AlertShown(Alert* inAlert) {
+    sAlerts.push_back(inAlert);
+    FlushDeferred();
+    for (Request* r : sInProgress)
+        if (!r->answered) {
+            r->answered = true;
+            Send(*r->conn, Ok().dump());
+        }
+}
+
+void AlertEnded(Alert* inAlert) {
+    sAlerts.erase(std::remove(sAlerts.begin(), sAlerts.end(), inAlert), sAlerts.end());
+}
+
+} // namespace PP::Automation

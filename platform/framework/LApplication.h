@@ -1,0 +1,55 @@
+// The application: the top commander and the event loop. Run handles the
+// open-application event (StartUp), then takes events until the application quits,
+// waiting in the operating system between them.
+#pragma once
+
+#include <LCommander.h>
+#include <LEventDispatcher.h>
+#include <LModelObject.h>
+
+enum EProgramState {
+    programState_StartingUp,
+    programState_ProcessingEvents,
+    programState_Quitting
+};
+
+class LApplication : public LCommander, public LEventDispatcher, public LModelObject {
+public:
+    LApplication();
+    ~LApplication() override;
+
+    virtual void Run();
+    // Waits at most inSleepTime ticks (1/60 s) for an event, then passes a null event.
+    void SetSleepTime(UInt32 inSleepTime) { mSleepTime = inSleepTime; }
+    UInt32 GetSleepTime() const { return mSleepTime; }
+    // Asks the application to quit, as the quit Apple event does: the loop ends after
+    // the event being handled.
+    virtual void SendAEQuit();
+    virtual void DoQuit(SInt32 inSaveOption = 0);
+    EProgramState GetState() const { return mState; }
+    // The error code that the open-application event ended with (0: none).
+    SInt32 GetOpenAppError() const { return mOpenAppError; }
+
+    Boolean ObeyCommand(CommandT inCommand, void* ioParam) override;
+    void FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Boolean& outUsesMark,
+                           UInt16& outMark, Str255 outName) override;
+    virtual void ShowAboutBox();
+
+    // One turn of the loop; public for modal loops and tests.
+    void ProcessNextEvent();
+    static LApplication* GetApplication() { return sApplication; }
+
+protected:
+    virtual void StartUp() {}
+    virtual void Initialize() {}
+    void HandleOpenApplication();
+
+    UInt32 mSleepTime = 6;
+    EProgramState mState = programState_StartingUp;
+    SInt32 mOpenAppError = 0;
+    bool mStarted = false;
+    bool mQuitRequested = false;
+
+private:
+    static LApplication* sApplication;
+};

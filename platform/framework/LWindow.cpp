@@ -1,0 +1,325 @@
+#include "LWindow.h"
+
+#include "LException.h"
+#include "LStream.h"
+#include "LString.h"
+#include "UReanimator.h"
+#include "UWindows.h"
+
+#include <Display.h>
+#include <MacRoman.h>
+#include <PP_Messages.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+std::vector<LWindow*> sWindows; // front first
+
+Rect Intersect(const Rect& a, const Rect& b) {
+    Rect r{std::max(a.top, b.top), std::max(a.left, b.left), std::min(a.bottom, b.bottom),
+           std::min(a.right, b.right)};
+    if (r.right <= r.left || r.bottom <= r.top)
+        r = Rect{0, 0, 0, 0};
+    return r;
+}
+bool IsEmpty(const Rect& r) {
+    return r.right <= r.left || r.bottom <= r.top;
+}
+} // namespace
+
+LWindow::LWindow() : LCommander(GetDefaultCommander()) {
+    mTitle[0] = 0;
+    mWidth = 200;
+    mHeight = 100;
+    mVisible = false;
+    InitWindow();
+}
+
+LWindow::LWindow(LStream* inStream) : LView(inStream), LCommander(GetDefaultCommander()) {
+    // A window's frame gives its place on the screen; its panes count from its corner.
+    mScreenLeft = mLeft;
+    mScreenTop = mTop;
+    mLeft = 0;
+    mTop = 0;
+    if (mWidth <= 0)
+        mWidth = 200;
+    if (mHeight <= 0)
+        mHeight = 100;
+    inStream->ReadPStr("title", mTitle);
+    mHasCloseBox = inStream->ReadBool("closeBox", true);
+    mVisible = inStream->ReadBool("visible", false);
+    mClassID = inStream->GetClassID();
+    InitWindow();
+}
+
+void LWindow::InitWindow() {
+    mPixels.assign(size_t(mWidth) * size_t(mHeight), 0x00FFFFFF);
+    Rect bounds{0, 0, mHeight, mWidth};
+    if (NewGWorldFromPtr(&mPort, k32ARGBPixelFormat, &bounds, nullptr, nullptr, 0,
+                         reinterpret_cast<Ptr>(mPixels.data()), long(mWidth) * 4) != noErr)
+        mPort = nullptr;
+    mDisplayWindow = display::backend().createWindow(
+        macroman::toUtf8(std::string_view(reinterpret_cast<const char*>(mTitle + 1), mTitle[0])),
+        mWidth, mHeight);
+    sWindows.push_back(this);
+    mUpdateRects.push_back(Rect{0, 0, mHeight, mWidth});
+}
+
+LWindow::~LWindow() {
+    sWindows.erase(std::remove(sWindows.begin(), sWindows.end(), this), sWindows.end());
+    // Panes go first, while the port still exists.
+    DeleteAllSubPanes();
+    if (mPort)
+        DisposeGWorld(mPort);
+    if (!sWindows.empty() && IsOnDuty())
+        SwitchTarget(sWindows.front());
+}
+
+LWindow* LWindow::CreateWindow(ResIDT inLayoutID, LCommander* inSuperCommander) {
+    LayoutNode node = UReanimator::ReadLayout(inLayoutID);
+    LPane* pane = UReanimator::BuildTree(node, inLayoutID, nullptr, inSuperCommander, true);
+    auto* window = dynamic_cast<LWindow*>(pane);
+    if (window == nullptr) {
+        delete pane;
+        throw LException(err_WrongClass,
+                         "layout " + std::to_string(inLayoutID) + " does not hold a window");
+    }
+    std::shared_ptr<bool> alive = window->AliveToken();
+    try {
+        window->FinishCreate();
+    } catch (...) {
+        if (*alive)
+            delete window;
+        throw;
+    }
+    if (!*alive)
+        return nullptr;
+    if (window->mVisible) {
+        window->mVisible = false;
+        window->Show();
+    }
+    return window;
+}
+
+void LWindow::Show() {
+    if (!mVisible) {
+        mVisible = true;
+        if (mDisplayWindow)
+            mDisplayWindow->setVisible(true);
+        InvalPortRect(Rect{0, 0, mHeight, mWidth});
+    }
+    Select();
+}
+
+void LWindow::Hide() {
+    if (!mVisible)
+        return;
+    mVisible = false;
+    if (mDisplayWindow)
+        mDisplayWindow->setVisible(false);
+    if (IsOnDuty()) {
+        for (LWindow* w : sWindows)
+            if (w != this && w->mVisible) {
+                SwitchTarget(w);
+                return;
+            }
+        SwitchTarget(GetSuperCommander());
+    }
+}
+
+void LWindow::Select() {
+    auto at = std::find(sWindows.begin(), sWindows.end(), this);
+    if (at != sWindows.end()) {
+        sWindows.erase(at);
+        sWindows.insert(sWindows.begin(), this);
+    }
+    if (!IsOnDuty())
+        SwitchTarget(this);
+}
+
+void LWindow::BeTarget() {}
+
+void LWindow::AttemptClose() {
+    if (AllowClose())
+        DoClose();
+}
+
+void LWindow::DoClose() {
+    delete this;
+}
+
+void LWindow::ClickInGoAway() {
+    ProcessCommand(cmd_Close, nullptr);
+}
+
+StringPtr LWindow::GetDescriptor(Str255 outDescriptor) const {
+    return LString::CopyPStr(mTitle, outDescriptor);
+}
+
+void LWindow::SetDescriptor(ConstStringPtr inDescriptor) {
+    LString::CopyPStr(inDescriptor, mTitle);
+    if (mDisplayWindow)
+        mDisplayWindow->setTitle(macroman::toUtf8(PP::PStrToString(mTitle)));
+}
+
+Boolean LWindow::ObeyCommand(CommandT inCommand, void* ioParam) {
+    if (inCommand == cmd_Close) {
+        AttemptClose();
+        return true;
+    }
+    return LCommander::ObeyCommand(inCommand, ioParam);
+}
+
+void LWindow::FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Boolean& outUsesMark,
+                                UInt16& outMark, Str255 outName) {
+    if (inCommand == cmd_Close) {
+        outEnabled = mHasCloseBox;
+        return;
+    }
+    LCommander::FindCommandStatus(inCommand, outEnabled, outUsesMark, outMark, outName);
+}
+
+void LWindow::ClickInContent(const EventRecord& inMacEvent, Point inWhereLocal) {
+    std::shared_ptr<bool> alive = AliveToken();
+    if (sWindows.empty() || sWindows.front() != this)
+        Select();
+    mTrackingPane = nullptr;
+    mTrackingAlive.reset();
+    LPane* hit = FindHitPane(inWhereLocal);
+    if (hit == nullptr || !hit->IsEnabled())
+        return;
+    mTrackingPane = hit;
+    mTrackingAlive = hit->AliveToken();
+    SMouseDownEvent down{inMacEvent, inWhereLocal};
+    hit->Click(down);
+    (void)alive;
+}
+
+void LWindow::MouseUpInContent(const EventRecord& inMacEvent, Point inWhereLocal) {
+    LPane* pane = mTrackingPane;
+    std::shared_ptr<bool> paneAlive = mTrackingAlive;
+    mTrackingPane = nullptr;
+    mTrackingAlive.reset();
+    if (pane && paneAlive && *paneAlive)
+        pane->ClickUp(inMacEvent, inWhereLocal);
+}
+
+void LWindow::InvalPortRect(const Rect& inRect) {
+    Rect r = Intersect(inRect, Rect{0, 0, mHeight, mWidth});
+    if (IsEmpty(r))
+        return;
+    for (Rect& u : mUpdateRects) {
+        if (r.left >= u.left && r.right <= u.right && r.top >= u.top && r.bottom <= u.bottom)
+            return; // already covered
+    }
+    // Rectangles that the new one covers are dropped.
+    mUpdateRects.erase(std::remove_if(mUpdateRects.begin(), mUpdateRects.end(),
+                                      [&](const Rect& u) {
+                                          return u.left >= r.left && u.right <= r.right &&
+                                                 u.top >= r.top && u.bottom <= r.bottom;
+                                      }),
+                       mUpdateRects.end());
+    if (mUpdateRects.size() >= 32) { // keep the list short: merge into one box
+        Rect box = r;
+        for (const Rect& u : mUpdateRects) {
+            box.left = std::min(box.left, u.left);
+            box.top = std::min(box.top, u.top);
+            box.right = std::max(box.right, u.right);
+            box.bottom = std::max(box.bottom, u.bottom);
+        }
+        mUpdateRects.assign(1, box);
+        return;
+    }
+    mUpdateRects.push_back(r);
+}
+
+void LWindow::InvalPortRgn(RgnHandle inRgn) {
+    if (inRgn && *inRgn)
+        InvalPortRect((*inRgn)->rgnBBox);
+}
+
+void LWindow::UpdatePort() {
+    if (!mVisible) {
+        return; // drawn once shown
+    }
+    std::vector<Rect> rects;
+    rects.swap(mUpdateRects);
+    for (const Rect& r : rects)
+        DrawRect(r);
+}
+
+void LWindow::Draw(RgnHandle) {
+    mUpdateRects.clear();
+    DrawRect(Rect{0, 0, mHeight, mWidth});
+}
+
+void LWindow::DrawRect(const Rect& inRect) {
+    std::shared_ptr<bool> alive = AliveToken();
+    if (mPort) {
+        CGrafPtr savePort;
+        GDHandle saveDevice;
+        GetGWorld(&savePort, &saveDevice);
+        SetGWorld(mPort, nullptr);
+        SetOrigin(0, 0);
+        ClipRect(&inRect);
+        EraseRect(&inRect);
+        mFocusClip = inRect;
+        RgnHandle rgn = NewRgn();
+        RectRgn(rgn, &inRect);
+        std::vector<LPane*> subs = mSubPanes;
+        for (LPane* p : subs)
+            p->Draw(rgn);
+        DisposeRgn(rgn);
+        if (*alive)
+            SetGWorld(savePort, saveDevice);
+    }
+    if (*alive)
+        Present(inRect);
+}
+
+Boolean LWindow::FocusPane(LPane* inPane) {
+    if (mPort == nullptr)
+        return false;
+    Rect frame;
+    inPane->CalcLocalFrameRect(frame);
+    Rect clip = Intersect(frame, mFocusClip);
+    SetGWorld(mPort, nullptr);
+    SetOrigin(0, 0);
+    ClipRect(&clip);
+    return !IsEmpty(clip);
+}
+
+void LWindow::Present(const Rect& inRect) {
+    if (mDisplayWindow && mVisible)
+        mDisplayWindow->present(mPixels.data(), mWidth, mHeight, size_t(mWidth), inRect);
+}
+
+const std::vector<LWindow*>& LWindow::GetWindowList() {
+    static std::vector<LWindow*> ordered;
+    ordered.clear();
+    for (LWindow* w : sWindows)
+        if (w->mVisible)
+            ordered.push_back(w);
+    for (LWindow* w : sWindows)
+        if (!w->mVisible)
+            ordered.push_back(w);
+    return ordered;
+}
+
+LWindow* LWindow::FindDisplayWindow(const display::Window* inWindow) {
+    for (LWindow* w : sWindows)
+        if (w->mDisplayWindow.get() == inWindow)
+            return w;
+    return nullptr;
+}
+
+WindowPtr UWindows::FindNamedWindow(ConstStringPtr inName) {
+    for (LWindow* w : LWindow::GetWindowList()) {
+        Str255 title;
+        w->GetDescriptor(title);
+        if (inName && title[0] == inName[0] && std::memcmp(title + 1, inName + 1, title[0]) == 0)
+            return w;
+    }
+    return nullptr;
+}

@@ -1,0 +1,88 @@
+// Windows: the top view of a layout and a commander. Each owns a display window and a
+// pixel buffer with a QuickDraw port over it; Refresh collects an update region that
+// the event loop draws, pane by pane, and hands to the display.
+#pragma once
+
+#include <LCommander.h>
+#include <LView.h>
+#include <QDOffscreen.h>
+
+#include <memory>
+#include <vector>
+
+namespace display {
+class Window;
+}
+
+class LWindow : public LView, public LCommander {
+public:
+    enum { class_ID = FOUR_CHAR_CODE("wind") };
+
+    LWindow();
+    explicit LWindow(LStream* inStream);
+    ~LWindow() override;
+
+    // Builds the window of a layout and its panes; FinishCreateSelf runs before it
+    // returns. A window that throws while finishing is deleted and the exception goes
+    // on; one that deletes itself while finishing gives nil.
+    static LWindow* CreateWindow(ResIDT inLayoutID, LCommander* inSuperCommander);
+
+    void Show() override;
+    void Hide() override;
+    virtual void Select();
+    virtual void AttemptClose();
+    virtual void DoClose();
+    virtual Boolean AllowClose() { return true; }
+    Boolean HasCloseBox() const { return mHasCloseBox; }
+    virtual void ClickInGoAway();
+
+    StringPtr GetDescriptor(Str255 outDescriptor) const override;
+    void SetDescriptor(ConstStringPtr inDescriptor) override;
+    ClassIDT GetClassID() const { return mClassID; }
+    void SetClassID(ClassIDT inID) { mClassID = inID; }
+
+    Boolean ObeyCommand(CommandT inCommand, void* ioParam) override;
+    void FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Boolean& outUsesMark,
+                           UInt16& outMark, Str255 outName) override;
+
+    // Mouse clicks in the content, in window-local coordinates.
+    virtual void ClickInContent(const EventRecord& inMacEvent, Point inWhereLocal);
+    void MouseUpInContent(const EventRecord& inMacEvent, Point inWhereLocal);
+
+    // Updates.
+    void InvalPortRect(const Rect& inRect);
+    void InvalPortRgn(RgnHandle inRgn);
+    Boolean HasUpdate() const { return !mUpdateRects.empty(); }
+    void UpdatePort();             // draws what was invalidated and presents it
+    void Draw(RgnHandle) override; // nil: everything, at once
+    Boolean FocusPane(LPane* inPane);
+    GWorldPtr GetMacPort() const { return mPort; }
+    const std::vector<uint32_t>& GetPixels() const { return mPixels; }
+    display::Window* GetDisplayWindow() const { return mDisplayWindow.get(); }
+
+    // Every window, front first (visible ones before hidden ones).
+    static const std::vector<LWindow*>& GetWindowList();
+    static LWindow* FindDisplayWindow(const display::Window* inWindow);
+
+protected:
+    void BeTarget() override;
+    void FinishCreateSelf() override {}
+
+private:
+    void InitWindow();
+    void DrawRect(const Rect& inRect);
+    void Present(const Rect& inRect);
+
+    Str255 mTitle;
+    ClassIDT mClassID = class_ID;
+    Boolean mHasCloseBox = true;
+    SInt32 mScreenLeft = 50;
+    SInt32 mScreenTop = 50;
+    std::unique_ptr<display::Window> mDisplayWindow;
+    std::vector<uint32_t> mPixels;
+    GWorldPtr mPort = nullptr;
+    std::vector<Rect> mUpdateRects;
+    Rect mFocusClip{};
+    LPane* mTrackingPane = nullptr;
+    std::shared_ptr<bool> mTrackingAlive;
+};

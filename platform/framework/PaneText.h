@@ -1,0 +1,14 @@
+// Text measures and simple painting shared by the panes.
+#pragma once
+
+#include <MacTypes.h>
+
+#include <string_view>
+
+namespace PP {
+SInt16 TextLineHeight(SInt16 inTextSize);
+// Height of a text wrapped to inWidth as the text view draws it.
+SInt32 TextHeight(SInt16 inWidth, std::string_view inText, SInt16 inTextSize);
+// Fills (or frames) a rectangle of the current port in a 0x00RRGGBB colour.
+void PaintFrame(const Rect& inRect, UInt32 inColor, bool inFrameOnly);
+} // namespace PP
