@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <MacMemory.h>
 #include <MacRoman.h>
+#include <QDOffscreen.h>
 #include <Resources.h>
+#include <UAppearance.h>
 
 #include <cstdio>
 #include <memory>
@@ -25,6 +27,43 @@ bool ReadBytes(ResType inType, ResIDT inID, std::vector<UInt8>& outBytes) {
 
 bool Inside(const Rect& r, Point p) {
     return p.h >= r.left && p.h < r.right && p.v >= r.top && p.v < r.bottom;
+}
+
+void DrawAlert(const std::vector<dialogs::DialogItem>& inItems,
+               const PP::Automation::Alert& inAlert, std::vector<uint32_t>& ioPixels, int inWidth,
+               int inHeight) {
+    GWorldPtr port = nullptr;
+    Rect bounds{0, 0, SInt16(inHeight), SInt16(inWidth)};
+    if (NewGWorldFromPtr(&port, k32ARGBPixelFormat, &bounds, nullptr, nullptr, 0,
+                         reinterpret_cast<Ptr>(ioPixels.data()), long(inWidth) * 4) != noErr)
+        return;
+    CGrafPtr savePort;
+    GDHandle saveDevice;
+    GetGWorld(&savePort, &saveDevice);
+    SetGWorld(port, nullptr);
+    UAppearance::DrawWindowBackground(bounds);
+    for (size_t i = 0; i < inItems.size(); ++i) {
+        const dialogs::DialogItem& item = inItems[i];
+        std::string text = dialogs::substituteParamText(item.text);
+        switch (item.kind) {
+        case dialogs::btnCtrl:
+            UAppearance::DrawPushButton(
+                item.bounds, text, i == 0 ? UAppearance::kStateDefault : UAppearance::kStateNormal);
+            break;
+        case dialogs::statText:
+            UAppearance::DrawStaticText(item.bounds, text, UAppearance::TextStyle{},
+                                        UAppearance::kStateNormal);
+            break;
+        case dialogs::iconItem:
+            UAppearance::DrawNoteIcon(item.bounds);
+            break;
+        default:
+            break;
+        }
+    }
+    (void)inAlert;
+    SetGWorld(savePort, saveDevice);
+    DisposeGWorld(port);
 }
 
 DialogItemIndex RunAlert(SInt16 inAlertID) {
@@ -55,6 +94,7 @@ DialogItemIndex RunAlert(SInt16 inAlertID) {
     std::unique_ptr<display::Window> window = display::backend().createWindow("", width, height);
     window->setVisible(true);
     std::vector<uint32_t> pixels(size_t(width) * size_t(height), 0x00FFFFFF);
+    DrawAlert(items, alert, pixels, width, height);
     window->present(pixels.data(), width, height, size_t(width),
                     Rect{0, 0, SInt16(height), SInt16(width)});
 

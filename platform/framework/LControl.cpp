@@ -187,32 +187,6 @@ void LTabsControl::GetDataTag(SInt16 inPartCode, FourCharCode inTag, Size inBuff
         *outDataSize = sizeof rec;
 }
 
-Rect LTabsControl::GetTabRect(SInt32 inIndex) const {
-    Rect frame;
-    CalcLocalFrameRect(frame);
-    SInt32 n = SInt32(mTitles.size());
-    if (inIndex < 1 || inIndex > n)
-        return Rect{0, 0, 0, 0};
-    // Equal widths across the top, at most 120 points each.
-    SInt32 width = std::min<SInt32>(120, (frame.right - frame.left) / n);
-    Rect r;
-    r.top = frame.top;
-    r.bottom = SInt16(std::min<SInt32>(frame.bottom, frame.top + 24));
-    r.left = SInt16(frame.left + 4 + (inIndex - 1) * width);
-    r.right = SInt16(r.left + width);
-    return r;
-}
-
-SInt16 LTabsControl::FindHotSpot(Point inWhereLocal) const {
-    for (SInt32 i = 1; i <= SInt32(mTitles.size()); ++i) {
-        Rect r = GetTabRect(i);
-        if (inWhereLocal.h >= r.left && inWhereLocal.h < r.right && inWhereLocal.v >= r.top &&
-            inWhereLocal.v < r.bottom)
-            return SInt16(i);
-    }
-    return 0;
-}
-
 void LTabsControl::HotSpotResult(SInt16 inHotSpot) {
     SetValue(inHotSpot);
 }

@@ -157,7 +157,7 @@ protected:
 // alignment), without owning it.
 class LPlaceHolder : public LView {
 public:
-    enum { class_ID = FOUR_CHAR_CODE("plch") };
+    enum { class_ID = FOUR_CHAR_CODE("plhd") };
     enum : SInt16 { kAlignNone = 0, kAlignCenter = 1, kAlignDefault = -1 };
     LPlaceHolder() = default;
     explicit LPlaceHolder(LStream* inStream);

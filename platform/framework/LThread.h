@@ -43,8 +43,9 @@ public:
     // Sleeps the current thread at least inMilliseconds; other threads run meanwhile.
     void Sleep(SInt32 inMilliseconds);
     // Ends and deletes the thread (the running one included: then it does not return).
-    // A thread that has already ended is left alone.
-    virtual void DeleteThread(void* inResult = nullptr);
+    // A thread that has already ended is left alone (so this is not virtual: the
+    // check must not touch the object).
+    void DeleteThread(void* inResult = nullptr);
 
     Boolean IsCurrent() const { return GetCurrentThread() == this; }
     Boolean IsSuspended() const;

@@ -3,6 +3,7 @@
 #include "LException.h"
 #include "LStream.h"
 #include "LString.h"
+#include "PaneText.h"
 #include "UReanimator.h"
 #include "UWindows.h"
 
@@ -263,7 +264,7 @@ void LWindow::DrawRect(const Rect& inRect) {
         SetGWorld(mPort, nullptr);
         SetOrigin(0, 0);
         ClipRect(&inRect);
-        EraseRect(&inRect);
+        PP::DrawWindowBackground(inRect);
         mFocusClip = inRect;
         RgnHandle rgn = NewRgn();
         RectRgn(rgn, &inRect);

@@ -4,29 +4,40 @@
 #include "PaneText.h"
 
 #include <QuickDraw.h>
+#include <UAppearance.h>
 
 #include <algorithm>
+
+namespace {
+UInt16 StateOf(const LPane& inPane, bool inPressed = false) {
+    UInt16 state = UAppearance::kStateNormal;
+    if (!inPane.IsEnabled())
+        state |= UAppearance::kStateDisabled;
+    if (inPressed)
+        state |= UAppearance::kStatePressed;
+    return state;
+}
+std::vector<std::string_view> Views(const std::vector<std::string>& inTexts) {
+    return std::vector<std::string_view>(inTexts.begin(), inTexts.end());
+}
+UAppearance::TextStyle TextStyleOf(SInt16 inSize, bool inBold = false, SInt16 inJust = 0) {
+    UAppearance::TextStyle style;
+    style.size = inSize;
+    style.bold = inBold;
+    style.just = inJust < 0 ? UAppearance::kJustRight
+                            : (inJust > 0 ? UAppearance::kJustCenter : UAppearance::kJustLeft);
+    return style;
+}
+} // namespace
 
 namespace PP {
 
 SInt16 TextLineHeight(SInt16 inTextSize) {
-    return SInt16(inTextSize + inTextSize / 3 + 1);
+    return UAppearance::LineHeight(TextStyleOf(inTextSize));
 }
 
 SInt32 TextHeight(SInt16 inWidth, std::string_view inText, SInt16 inTextSize) {
-    // An average glyph of 0.6 em; words wrap at the frame's width, CR breaks lines.
-    SInt32 perLine = std::max<SInt32>(1, (std::max<SInt16>(inWidth, 1) * 10) / (inTextSize * 6));
-    SInt32 lines = 0;
-    size_t start = 0;
-    while (start <= inText.size()) {
-        size_t end = inText.find('\r', start);
-        if (end == std::string_view::npos)
-            end = inText.size();
-        SInt32 len = SInt32(end - start);
-        lines += std::max<SInt32>(1, (len + perLine - 1) / perLine);
-        start = end + 1;
-    }
-    return lines * TextLineHeight(inTextSize);
+    return UAppearance::TextViewHeight(inWidth, inText, TextStyleOf(inTextSize));
 }
 
 void PaintFrame(const Rect& inRect, UInt32 inColor, bool inFrameOnly) {
@@ -42,15 +53,84 @@ void PaintFrame(const Rect& inRect, UInt32 inColor, bool inFrameOnly) {
     RGBForeColor(&saved);
 }
 
+void DrawWindowBackground(const Rect& inRect) {
+    UAppearance::DrawWindowBackground(inRect);
+}
+
 } // namespace PP
 
-void LPushButton::DrawSelf() {}
-void LRadioButton::DrawSelf() {}
-void LTabsControl::DrawSelf() {}
-void LCaption::DrawSelf() {}
-void LEditField::DrawSelf() {}
-void LTextEditView::DrawSelf() {}
-void LScrollerView::DrawSelf() {}
-void LGroupBox::DrawSelf() {}
+void LPushButton::DrawSelf() {
+    Rect frame;
+    CalcLocalFrameRect(frame);
+    UInt16 state = StateOf(*this, IsPressed());
+    if (mIsDefault)
+        state |= UAppearance::kStateDefault;
+    UAppearance::DrawPushButton(frame, mTitle, state);
+}
+
+void LRadioButton::DrawSelf() {
+    Rect frame;
+    CalcLocalFrameRect(frame);
+    UAppearance::DrawRadioButton(frame, mTitle, mValue != 0, StateOf(*this, IsPressed()));
+}
+
+void LTabsControl::DrawSelf() {
+    Rect frame;
+    CalcLocalFrameRect(frame);
+    UAppearance::DrawTabs(frame, Views(mTitles), mValue, mPressedPart, StateOf(*this));
+}
+
+Rect LTabsControl::GetTabRect(SInt32 inIndex) const {
+    Rect frame;
+    CalcLocalFrameRect(frame);
+    return UAppearance::TabRect(frame, Views(mTitles), inIndex);
+}
+
+SInt16 LTabsControl::FindHotSpot(Point inWhereLocal) const {
+    Rect frame;
+    CalcLocalFrameRect(frame);
+    return SInt16(UAppearance::TabAt(frame, Views(mTitles), inWhereLocal));
+}
+
+void LCaption::DrawSelf() {
+    Rect frame;
+    CalcLocalFrameRect(frame);
+    UAppearance::DrawStaticText(frame, mText, TextStyleOf(mTextSize, mBold, mJust), StateOf(*this));
+}
+
+void LEditField::DrawSelf() {
+    Rect frame;
+    CalcLocalFrameRect(frame);
+    UInt16 state = StateOf(*this);
+    if (IsTarget())
+        state |= UAppearance::kStateFocused;
+    SInt32 end = SInt32(mText.size());
+    UAppearance::DrawEditField(frame, mText, end, end, IsTarget(), state);
+    if (IsTarget())
+        UAppearance::DrawFocusRing(frame);
+}
+
+void LTextEditView::DrawSelf() {
+    Rect frame;
+    CalcLocalFrameRect(frame);
+    UAppearance::DrawTextView(frame, mText, mScrollTop, TextStyleOf(mTextSize), StateOf(*this));
+}
+
+void LScrollerView::DrawSelf() {
+    LTextEditView* view = GetScrollingView();
+    if (view == nullptr)
+        return;
+    SDimension16 size;
+    view->GetFrameSize(size);
+    UAppearance::DrawScrollBar(GetScrollBarRect(), view->GetValue(), size.height,
+                               view->GetTextHeight(), UAppearance::kPartNone, StateOf(*this));
+}
+
+void LGroupBox::DrawSelf() {
+    Rect frame;
+    CalcLocalFrameRect(frame);
+    UAppearance::DrawGroupBox(frame, mTitle, StateOf(*this));
+}
+
 void LPicture::DrawSelf() {}
 void LIconPane::DrawSelf() {}

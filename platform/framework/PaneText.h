@@ -11,4 +11,5 @@ SInt16 TextLineHeight(SInt16 inTextSize);
 SInt32 TextHeight(SInt16 inWidth, std::string_view inText, SInt16 inTextSize);
 // Fills (or frames) a rectangle of the current port in a 0x00RRGGBB colour.
 void PaintFrame(const Rect& inRect, UInt32 inColor, bool inFrameOnly);
+void DrawWindowBackground(const Rect& inRect);
 } // namespace PP
