@@ -15,6 +15,7 @@ namespace resources {
 namespace {
 
 constexpr OSErr kRefNumErr = -51; // rfNumErr: no such file open
+constexpr size_t kMaxFileSize = 64u << 20;
 
 struct Chain {
     // Top of the chain (searched first) at the back.
@@ -330,11 +331,18 @@ SInt16 OpenResFileAtPath(const char* posixPath) {
         setResError(resFNotFound);
         return -1;
     }
-    std::ifstream in(posixPath, std::ios::binary);
+    std::ifstream in(posixPath, std::ios::binary | std::ios::ate);
     if (!in) {
         setResError(resFNotFound);
         return -1;
     }
+    // Data offsets are 24 bits wide, so no real resource file comes near this.
+    if (in.tellg() > std::streamoff(kMaxFileSize)) {
+        std::fprintf(stderr, "Resource Manager: %s is too large for a resource file\n", posixPath);
+        setResError(mapReadErr);
+        return -1;
+    }
+    in.seekg(0);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                std::istreambuf_iterator<char>());
     if (in.bad()) {

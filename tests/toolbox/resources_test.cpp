@@ -149,6 +149,10 @@ TEST_F(ResourceChainTest, UnreadableFilesAreRefused) {
     EXPECT_EQ(ResError(), mapReadErr);
     EXPECT_EQ(open(empty), -1);
     EXPECT_EQ(ResError(), mapReadErr);
+    std::string huge = writeFile("huge.rsrc", {res('STR ', 1, "x")});
+    fs::resize_file(huge, 65u << 20); // sparse: costs no disk
+    EXPECT_EQ(open(huge), -1);
+    EXPECT_EQ(ResError(), mapReadErr);
     EXPECT_EQ(open((dir / "missing.rsrc").string()), -1);
     EXPECT_EQ(ResError(), resFNotFound);
     EXPECT_EQ(CurResFile(), before);
