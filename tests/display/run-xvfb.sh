@@ -22,6 +22,19 @@ fi
 export DISPLAY=":$(head -n1 "$tmp/display")"
 unset WAYLAND_DISPLAY
 export SDL_VIDEODRIVER=x11
-# Under the sanitizers: what X11, D-Bus and SDL keep until exit is theirs, not a leak of ours.
-export LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# Under the sanitizers: what X11, D-Bus and SDL keep until exit is theirs, not a leak of
+# ours. LeakSanitizer reads one suppressions file, so ours joins any the caller gave.
+cp "$(dirname "$0")/lsan.supp" "$tmp/lsan.supp"
+opts=()
+IFS=: read -ra given <<<"${LSAN_OPTIONS:-}"
+for o in "${given[@]}"; do
+    if [[ $o == suppressions=* ]]; then
+        cat "${o#suppressions=}" >>"$tmp/lsan.supp" 2>/dev/null || true
+    elif [[ -n $o ]]; then
+        opts+=("$o")
+    fi
+done
+opts+=("suppressions=$tmp/lsan.supp")
+LSAN_OPTIONS=$(IFS=:; echo "${opts[*]}")
+export LSAN_OPTIONS
 "$@"
