@@ -1,0 +1,176 @@
+// The test application driven from outside, as the end-to-end tests drive the programs.
+#include "AppDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sys/stat.h>
+
+using nlohmann::json;
+using testapp::Code;
+using testapp::FindPane;
+
+namespace {
+
+class AppTest : public ::testing::Test {
+protected:
+    AppTest() : mApp(TEST_APP), mConn(mApp.SocketPath()) {}
+    json Dump() {
+        json d = mConn.Ask({{"cmd", "dump"}});
+        EXPECT_TRUE(d["ok"].get<bool>()) << d.dump();
+        return d;
+    }
+    json Pane(const json& inDump, long long inID) {
+        const json* p = FindPane(inDump["windows"][0]["panes"], inID);
+        return p ? *p : json();
+    }
+    json Ok(const json& inRequest) {
+        json a = mConn.Ask(inRequest);
+        EXPECT_TRUE(a["ok"].get<bool>()) << inRequest.dump() << " -> " << a.dump();
+        return a;
+    }
+    testapp::App mApp;
+    testapp::Connection mConn;
+};
+
+TEST_F(AppTest, DumpShowsTheWindowItsPanesAndNoAlert) {
+    struct stat st {};
+    ASSERT_EQ(::stat(mApp.SocketPath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    json d = Dump();
+    EXPECT_EQ(d["pid"].get<int>(), mApp.Pid());
+    EXPECT_EQ(d["args"].size(), 1u);
+    EXPECT_TRUE(d["alert"].is_null());
+    ASSERT_EQ(d["windows"].size(), 1u);
+    const json& w = d["windows"][0];
+    EXPECT_EQ(w["title"], "Framework Test");
+    EXPECT_EQ(w["classId"], "TWin");
+    EXPECT_TRUE(w["visible"].get<bool>());
+    json tabs = Pane(d, Code("TABS"));
+    EXPECT_EQ(tabs["class"], "LTabsControl");
+    EXPECT_EQ(tabs["tabs"], json({"One", "Two", "Three"}));
+    EXPECT_EQ(tabs["value"], 1);
+    EXPECT_EQ(tabs["max"], 3);
+    EXPECT_EQ(Pane(d, 2011)["text"], "First page \u00e9") << "texts come back as UTF-8";
+    EXPECT_EQ(Pane(d, Code("MPVW"))["panel"], 1);
+    json hidden = Pane(d, Code("HIDN"));
+    EXPECT_FALSE(hidden["visible"].get<bool>()) << "hidden panes are listed";
+}
+
+TEST_F(AppTest, ClickingATabInstallsItsPageAndDeletesTheOldOne) {
+    Ok({{"cmd", "click"}, {"pane", "TABS"}, {"tab", 2}});
+    json d = Dump();
+    EXPECT_EQ(Pane(d, Code("TABS"))["value"], 2);
+    EXPECT_TRUE(Pane(d, Code("PG01")).is_null());
+    json text = Pane(d, Code("TEXT"));
+    EXPECT_EQ(text["class"], "LTextEditView");
+    EXPECT_GT(text["max"].get<int>(), 0) << "sixty lines do not fit: the view scrolls";
+    EXPECT_EQ(text["value"], 0);
+    // The scroller's lower arrow, then the keys of the text view once it is the target.
+    json bad = mConn.Ask({{"cmd", "click"}, {"pane", "TABS"}, {"tab", 4}});
+    EXPECT_FALSE(bad["ok"].get<bool>());
+    Ok({{"cmd", "click"}, {"pane", "TEXT"}});
+    Ok({{"cmd", "key"}, {"char", std::string(1, '\x1F')}}); // down arrow
+    int afterArrow = Pane(Dump(), Code("TEXT"))["value"].get<int>();
+    EXPECT_GT(afterArrow, 0);
+    Ok({{"cmd", "key"}, {"char", std::string(1, '\x04')}}); // end
+    json end = Pane(Dump(), Code("TEXT"));
+    EXPECT_EQ(end["value"], end["max"]);
+}
+
+TEST_F(AppTest, RadioGroupAndMultiPanelView) {
+    Ok({{"cmd", "click"}, {"pane", "RAD2"}});
+    json d = Dump();
+    EXPECT_EQ(Pane(d, Code("RAD1"))["value"], 0);
+    EXPECT_EQ(Pane(d, Code("RAD2"))["value"], 1);
+    Ok({{"cmd", "click"}, {"pane", "NEXT"}});
+    d = Dump();
+    EXPECT_EQ(Pane(d, Code("MPVW"))["panel"], 2);
+    EXPECT_TRUE(Pane(d, Code("RAD1")).is_null()) << "the page shown before was deleted";
+    EXPECT_EQ(Pane(d, 3021)["text"], "Second panel");
+    Ok({{"cmd", "click"}, {"pane", "NEXT"}});
+    EXPECT_EQ(Pane(Dump(), Code("RAD1"))["value"], 1) << "a fresh page 1 from its layout";
+}
+
+TEST_F(AppTest, ClickRequestErrors) {
+    for (json req :
+         {json{{"cmd", "click"}, {"pane", 999}}, json{{"cmd", "click"}, {"pane", "HIDN"}},
+          json{{"cmd", "click"}, {"pane", "TOOLONG"}},
+          json{{"cmd", "click"}, {"pane", "NEXT"}, {"window", 3}}, json{{"cmd", "frobnicate"}},
+          json{{"cmd", "key"}}}) {
+        json a = mConn.Ask(req);
+        EXPECT_FALSE(a["ok"].get<bool>()) << req.dump();
+        EXPECT_TRUE(a["error"].is_string());
+    }
+    mConn.Send(json("not an object"));
+    EXPECT_FALSE(mConn.Receive()["ok"].get<bool>());
+}
+
+TEST_F(AppTest, AlertAnswersOnceShowingServesRequestsAndReturnsThePressedItem) {
+    Ok({{"cmd", "click"}, {"pane", "ALRT"}}); // answered once the alert shows
+    json d = Dump();
+    ASSERT_FALSE(d["alert"].is_null());
+    EXPECT_EQ(d["alert"]["id"], 200);
+    EXPECT_EQ(d["alert"]["text"], "Said: first and second");
+    EXPECT_EQ(d["alert"]["buttons"], json({"OK", "Cancel"}));
+    testapp::Connection second(mApp.SocketPath());
+    EXPECT_FALSE(second.Ask({{"cmd", "dump"}})["alert"].is_null());
+    EXPECT_FALSE(mConn.Ask({{"cmd", "menu"}, {"command", 1}})["ok"].get<bool>())
+        << "menu commands are not taken while an alert shows";
+    EXPECT_FALSE(mConn.Ask({{"cmd", "alert"}, {"item", 3}})["ok"].get<bool>()) << "item 3 is text";
+    Ok({{"cmd", "alert"}, {"item", 2}});
+    d = Dump();
+    EXPECT_TRUE(d["alert"].is_null());
+    EXPECT_EQ(Pane(d, Code("RSLT"))["text"], "2");
+    // Return presses item 1, the default button.
+    Ok({{"cmd", "click"}, {"pane", "ALRT"}});
+    Ok({{"cmd", "key"}, {"char", "\r"}});
+    EXPECT_EQ(Pane(Dump(), Code("RSLT"))["text"], "1");
+}
+
+TEST_F(AppTest, KeysReachTheTargetWithTheirModifiers) {
+    Ok({{"cmd", "key"}, {"char", "1"}, {"modifiers", {"control"}}});
+    EXPECT_EQ(Pane(Dump(), Code("KEYS"))["text"], "ctrl-1");
+    Ok({{"cmd", "key"}, {"char", "x"}, {"repeat", true}});
+    EXPECT_EQ(Pane(Dump(), Code("KEYS"))["text"], "x repeat");
+    EXPECT_FALSE(mConn.Ask({{"cmd", "key"}, {"char", "a"}, {"modifiers", {"hyper"}}})["ok"]);
+    // Typing into the edit field once it is clicked.
+    Ok({{"cmd", "click"}, {"pane", "EDIT"}});
+    Ok({{"cmd", "key"}, {"char", "d"}});
+    EXPECT_EQ(Pane(Dump(), Code("EDIT"))["text"], "abcd");
+}
+
+TEST_F(AppTest, TheThreadTicksWhileTheProgramIsIdleAndThrowingHandlersAreDropped) {
+    long long first = std::stoll(Pane(Dump(), Code("TICK"))["text"].get<std::string>());
+    std::this_thread::sleep_for(std::chrono::milliseconds(450));
+    long long later = std::stoll(Pane(Dump(), Code("TICK"))["text"].get<std::string>());
+    EXPECT_GE(later - first, 3);
+    EXPECT_LE(later - first, 6) << "the thread sleeps 100 ms between ticks";
+    Ok({{"cmd", "click"}, {"pane", "THRW"}});
+    EXPECT_EQ(Dump()["windows"].size(), 1u) << "the loop caught the exception and runs on";
+}
+
+TEST_F(AppTest, CommandsStatusMenusCloseAndQuit) {
+    EXPECT_FALSE(mConn.Ask({{"cmd", "status"}, {"command", 2}})["enabled"].get<bool>());
+    EXPECT_TRUE(mConn.Ask({{"cmd", "status"}, {"command", 4}})["enabled"].get<bool>());
+    EXPECT_FALSE(mConn.Ask({{"cmd", "menu"}, {"command", 2}})["ok"].get<bool>()) << "disabled";
+    EXPECT_FALSE(mConn.Ask({{"cmd", "menu"}, {"command", 77}})["ok"].get<bool>()) << "no item";
+    std::string png = "/tmp/pp-framework-snapshot-" + std::to_string(mApp.Pid()) + ".png";
+    Ok({{"cmd", "snapshot"}, {"path", png}});
+    std::ifstream in(png, std::ios::binary);
+    char sig[8] = {};
+    in.read(sig, 8);
+    EXPECT_EQ(std::string(sig + 1, 3), "PNG");
+    std::remove(png.c_str());
+    Ok({{"cmd", "close"}});
+    json d = Dump();
+    EXPECT_TRUE(d["windows"].empty());
+    EXPECT_TRUE(mConn.Ask({{"cmd", "status"}, {"command", 2}})["enabled"].get<bool>());
+    Ok({{"cmd", "menu"}, {"command", 2}}); // New opens the window again
+    EXPECT_EQ(Dump()["windows"].size(), 1u);
+    mConn.Send({{"cmd", "menu"}, {"command", 10}}); // may go unanswered
+    EXPECT_EQ(mApp.WaitExit(), 0);
+    EXPECT_FALSE(std::filesystem::exists(mApp.SocketPath())) << "the socket goes at exit";
+}
+
+} // namespace
