@@ -104,6 +104,30 @@ std::optional<uint32_t> shortenedID(std::string_view macName) {
     return uint32_t(id);
 }
 
+std::u16string unicodeName(std::string_view diskName, size_t limit) {
+    std::u16string out;
+    for (size_t i = 0; i < diskName.size();) {
+        auto cp = decode(diskName, i);
+        if (!cp) {
+            cp = U'\uFFFD';
+            ++i;
+        }
+        if (*cp == ':')
+            cp = U'/';
+        size_t units = *cp > 0xFFFF ? 2 : 1;
+        if (out.size() + units > limit)
+            break;
+        if (units == 2) {
+            char32_t v = *cp - 0x10000;
+            out.push_back(char16_t(0xD800 + (v >> 10)));
+            out.push_back(char16_t(0xDC00 + (v & 0x3FF)));
+        } else {
+            out.push_back(char16_t(*cp));
+        }
+    }
+    return out;
+}
+
 bool isSidecarName(std::string_view diskName) {
     return diskName.substr(0, 2) == "._";
 }

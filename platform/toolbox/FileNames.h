@@ -31,6 +31,10 @@ std::optional<std::string> spelled(std::string_view diskName);
 // Whether the Mac name is a shortened form; gives the ID it carries.
 std::optional<uint32_t> shortenedID(std::string_view macName);
 
+// The name as the catalog's Unicode calls give it (UTF-16, a disk ':' shown as '/'),
+// at most `limit` code units.
+std::u16string unicodeName(std::string_view diskName, size_t limit = 255);
+
 // Names that the catalog never shows: the AppleDouble sidecars ("._name").
 bool isSidecarName(std::string_view diskName);
 

@@ -694,35 +694,10 @@ OSErr FSGetCatalogInfo(const FSRef* ref, FSCatalogInfoBitmap whichInfo, FSCatalo
         }
     }
     if (outName) {
-        std::string mac = item.macName();
-        std::string swapped = item.isRoot ? mac : item.disk;
-        // The catalog's Unicode name shows a disk ':' as '/', as the Mac name does.
-        outName->length = 0;
-        if (item.isRoot) {
-            for (unsigned char c : mac)
-                if (outName->length < 255)
-                    outName->unicode[outName->length++] = UniChar(macroman::toUnicode(c));
-        } else {
-            for (size_t i = 0; i < swapped.size() && outName->length < 255;) {
-                auto b = uint8_t(swapped[i]);
-                size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : 4;
-                char32_t cp = len == 1 ? b : b & (0x7F >> len);
-                for (size_t k = 1; k < len && i + k < swapped.size(); ++k)
-                    cp = (cp << 6) | (uint8_t(swapped[i + k]) & 0x3F);
-                i += len;
-                if (cp == ':')
-                    cp = '/';
-                if (cp > 0xFFFF) {
-                    if (outName->length + 2 > 255)
-                        break;
-                    cp -= 0x10000;
-                    outName->unicode[outName->length++] = UniChar(0xD800 + (cp >> 10));
-                    outName->unicode[outName->length++] = UniChar(0xDC00 + (cp & 0x3FF));
-                } else {
-                    outName->unicode[outName->length++] = UniChar(cp);
-                }
-            }
-        }
+        std::u16string name = item.isRoot ? filenames::unicodeName(macroman::toUtf8(item.macName()))
+                                          : filenames::unicodeName(item.disk);
+        outName->length = UInt16(name.size());
+        std::copy(name.begin(), name.end(), outName->unicode);
     }
     if (fsSpec)
         filemeta::makeSpec(item, fsSpec);

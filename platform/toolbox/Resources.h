@@ -50,6 +50,19 @@ OSErr OpenApplicationResFile(const char* exePath = nil);
 // Where the application's resource file is looked for; empty when it cannot be told.
 std::string ApplicationResFilePath(const char* exePath = nil);
 
+// Writing calls; resource forks live in the File Manager's sidecars (ResourceForks.cpp).
+struct FSSpec;
+// Makes the file when it is missing, and gives it an empty resource fork; dupFNErr in
+// ResError when it has one already.
+void FSpCreateResFile(const FSSpec* spec, OSType creator, OSType fileType, ScriptCode scriptTag);
+// Opens the file's resource fork; it becomes the current file. -1 with ResError set on
+// failure (eofErr when there is no resource fork, mapReadErr when it cannot be read).
+SInt16 FSpOpenResFile(const FSSpec* spec, SInt8 permission);
+// The current file takes the handle as resource (type, id, name); written at close.
+void AddResource(Handle theData, ResType theType, ResIDT theID, ConstStr255Param name);
+void UpdateResFile(SInt16 refNum);
+void CloseResFile(SInt16 refNum);
+
 // The file table behind the calls above, for the File Manager side (resource forks):
 // it registers a parsed file with a write-back, and builds AddResource, CloseResFile,
 // UpdateResFile and the other writing calls on these helpers.

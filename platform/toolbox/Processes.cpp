@@ -1,0 +1,124 @@
+#include <Processes.h>
+
+#include "Catalog.h"
+#include "FileMeta.h"
+
+#include <MacRoman.h>
+
+#include <cctype>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+bool pidOf(const ProcessSerialNumber* psn, pid_t& pid) {
+    if (!psn || psn->highLongOfPSN != 0)
+        return false;
+    pid = psn->lowLongOfPSN == kCurrentProcess ? getpid() : pid_t(psn->lowLongOfPSN);
+    return pid > 0;
+}
+
+bool running(pid_t pid) {
+    struct stat st;
+    return stat(("/proc/" + std::to_string(pid)).c_str(), &st) == 0;
+}
+
+// The command name in MacRoman; what it cannot spell becomes '?'.
+std::string commandName(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(in, name);
+    if (auto mac = macroman::fromUtf8(name))
+        return *mac;
+    for (char& c : name)
+        if (uint8_t(c) >= 0x80)
+            c = '?';
+    return name;
+}
+
+} // namespace
+
+OSErr GetCurrentProcess(ProcessSerialNumber* PSN) {
+    if (!PSN)
+        return paramErr;
+    PSN->highLongOfPSN = 0;
+    PSN->lowLongOfPSN = UInt32(getpid());
+    return noErr;
+}
+
+OSErr GetNextProcess(ProcessSerialNumber* PSN) {
+    if (!PSN || PSN->highLongOfPSN != 0)
+        return paramErr;
+    UInt32 after = PSN->lowLongOfPSN;
+    UInt32 next = 0;
+    if (DIR* dir = opendir("/proc")) {
+        while (struct dirent* e = readdir(dir)) {
+            char* end = nullptr;
+            unsigned long pid = std::strtoul(e->d_name, &end, 10);
+            if (!std::isdigit(uint8_t(e->d_name[0])) || *end || pid > UINT32_MAX)
+                continue;
+            if (pid > after && (next == 0 || pid < next))
+                next = UInt32(pid);
+        }
+        closedir(dir);
+    }
+    PSN->lowLongOfPSN = next;
+    return next ? OSErr(noErr) : OSErr(procNotFound);
+}
+
+OSErr GetProcessInformation(const ProcessSerialNumber* PSN, ProcessInfoRec* info) {
+    pid_t pid;
+    if (!info || !pidOf(PSN, pid))
+        return paramErr;
+    if (!running(pid))
+        return procNotFound;
+    if (info->processName) {
+        std::string name = commandName(pid).substr(0, 31);
+        info->processName[0] = UInt8(name.size());
+        std::memcpy(info->processName + 1, name.data(), name.size());
+    }
+    info->processNumber = {0, UInt32(pid)};
+    info->processType = FOUR_CHAR_CODE("APPL");
+    info->processSignature = FOUR_CHAR_CODE("????");
+    info->processMode = 0;
+    info->processLocation = nullptr;
+    info->processSize = 0;
+    info->processFreeMem = 0;
+    info->processLauncher = {0, kNoProcess};
+    info->processLaunchDate = 0;
+    info->processActiveTime = 0;
+    if (info->processAppSpec) {
+        FSSpec* spec = info->processAppSpec;
+        std::memset(spec, 0, sizeof *spec);
+        char exe[PATH_MAX];
+        std::string link = "/proc/" + std::to_string(pid) + "/exe";
+        ssize_t n = readlink(link.c_str(), exe, sizeof exe - 1);
+        OSErr err = n > 0 ? OSErr(noErr) : OSErr(fnfErr);
+        if (!err) {
+            Guard g(catalog::lock());
+            catalog::Item item;
+            err = catalog::fromPath(std::string(exe, size_t(n)), item);
+            if (!err)
+                err = item.exists ? filemeta::makeSpec(item, spec) : OSErr(fnfErr);
+        }
+        // Another user's program keeps its secrets; our own must be found.
+        if (err && pid == getpid())
+            return err;
+    }
+    return noErr;
+}
+
+OSErr SetFrontProcess(const ProcessSerialNumber* PSN) {
+    pid_t pid;
+    if (!pidOf(PSN, pid))
+        return paramErr;
+    return running(pid) ? OSErr(noErr) : OSErr(procNotFound);
+}
