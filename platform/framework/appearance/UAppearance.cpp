@@ -663,13 +663,20 @@ void DrawGroupBox(const Rect& frame, std::string_view title, UInt16 state) {
     int titleH = title.empty() ? 0 : m.ascent + m.descent;
     IRect box{r.top + titleH / 2, r.left, r.bottom, r.right};
     paintRoundRect(c, box, kButtonRadius, 0xE6E6E6, 0xE6E6E6);
-    paintRoundRect(c, box, kButtonRadius, kPanelBorder, kPanelBorder, 1);
-    if (title.empty())
+    if (title.empty()) {
+        paintRoundRect(c, box, kButtonRadius, kPanelBorder, kPanelBorder, 1);
         return;
+    }
+    // The title interrupts the top edge: the edge is drawn around the gap, so whatever
+    // the box sits on shows behind the title.
     int w = textWidth(title);
-    // The title interrupts the top edge.
     IRect gap{r.top, r.left + 8, r.top + titleH, r.left + 8 + w + 8};
-    paintRoundRect(c, gap, 3, kWindowBack, kWindowBack);
+    for (const IRect& part :
+         {IRect{r.top, r.left, r.bottom, gap.left}, IRect{r.top, gap.right, r.bottom, r.right},
+          IRect{gap.bottom, gap.left, r.bottom, gap.right}}) {
+        StClipTo clip(part);
+        paintRoundRect(canvas(), box, kButtonRadius, kPanelBorder, kPanelBorder, 1);
+    }
     StClipTo clip(r);
     drawString(gap.left + 4, r.top + m.ascent, title, disabled(state) ? kTextDisabled : 0x4A4A4A);
 }

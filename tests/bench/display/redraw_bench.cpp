@@ -1,187 +1,194 @@
-// A 640 by 480 window of about forty panes: a full redraw against one static text
-// changing, each in frames per second of CPU time, and their ratio from the same run.
-// Drawing follows the update-region rule: every pane that meets the changed rectangle
-// draws, clipped to it, and only that rectangle is presented.
-#include <Display.h>
-#include <QDOffscreen.h>
-#include <QuickDraw.h>
-#include <UAppearance.h>
+// A 640 by 480 framework window of about forty panes: a full redraw against one static
+// text changing (SetText, then the window's update), each in frames per second of CPU
+// time, and their ratio from the same run. Drawn headless: the same pixels, no screen.
+#include <LControl.h>
+#include <LPanes.h>
+#include <LWindow.h>
+#include <LayoutStream.h>
+#include <MacMemory.h>
+#include <ResourceMap.h>
+#include <Resources.h>
+#include <UControlRegistry.h>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <functional>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
-using namespace UAppearance;
-
 namespace {
 
-struct Pane {
-    Rect frame;
-    std::function<void(const Rect&)> draw;
-};
+layout::Value Int(SInt32 i) {
+    layout::Value v;
+    v.type = layout::Value::Int;
+    v.i = i;
+    return v;
+}
+layout::Value Text(std::string s) {
+    layout::Value v;
+    v.type = layout::Value::String;
+    v.s = std::move(s);
+    return v;
+}
+layout::Value Bool(bool b) {
+    layout::Value v;
+    v.type = layout::Value::Bool;
+    v.b = b;
+    return v;
+}
 
-const std::vector<std::string_view> kTabs = {"DSL Status", "System", "Configuration",
-                                             "ATM Statistics", "Advanced"};
+layout::Object pane(const char (&cls)[5], PaneIDT id, SInt32 left, SInt32 top, SInt32 width,
+                    SInt32 height, std::map<std::string, layout::Value> fields = {},
+                    std::vector<layout::Object> children = {}) {
+    layout::Object o;
+    o.classID = FOUR_CHAR_CODE(cls);
+    for (auto& [k, v] : fields)
+        o.fields[k] = v;
+    o.fields["id"] = Int(id);
+    layout::Value frame;
+    frame.type = layout::Value::IntArray;
+    frame.a = {left, top, width, height};
+    o.fields["frame"] = frame;
+    o.children = std::move(children);
+    return o;
+}
 
-class Window {
+constexpr PaneIDT kValue = 2001;
+
+layout::Object windowLayout() {
+    std::vector<layout::Object> page;
+    page.push_back(pane("gbox", 3, 14, 42, 290, 200, {{"text", Text("Line")}}));
+    page.push_back(pane("gbox", 4, 316, 42, 290, 200, {{"text", Text("Counters")}}));
+    static const char* labels[] = {"State", "Standard",   "Downstream", "Upstream", "SNR",
+                                   "Loss",  "CRC errors", "FEC errors", "HEC",      "Cells"};
+    for (int i = 0; i < 10; ++i) {
+        int x = 26 + (i / 5) * 302, y = 64 + (i % 5) * 32;
+        page.push_back(pane("stxt", 1000 + i, x, y, 110, 18,
+                            {{"text", Text(labels[i])}, {"bold", Bool(true)}, {"just", Int(-1)}}));
+        page.push_back(pane("stxt", i == 0 ? kValue : 2001 + i, x + 120, y, 150, 18,
+                            {{"text", Text(i == 0 ? "Showtime" : std::to_string(i * 1234))}}));
+    }
+    static const char* buttons[] = {"Retrain", "Disconnect", "Clear", "Refresh"};
+    for (int i = 0; i < 4; ++i)
+        page.push_back(pane("push", 3001 + i, 14 + i * 120, 256, 110, 20,
+                            {{"text", Text(buttons[i])}, {"enabled", Bool(i != 3)}}));
+    for (int i = 0; i < 4; ++i)
+        page.push_back(pane("rdbt", 3101 + i, 14 + (i % 2) * 150, 286 + (i / 2) * 22, 140, 18,
+                            {{"text", Text(i % 2 ? "PPP over ATM" : "Ethernet over ATM")},
+                             {"value", Int(i % 2 == 0)}}));
+    page.push_back(pane("edit", 3201, 316, 286, 140, 22, {{"text", Text("8")}}));
+    page.push_back(pane("edit", 3202, 466, 286, 140, 22, {{"text", Text("35")}}));
+    page.push_back(pane("sclv", 3301, 14, 336, 592, 54, {},
+                        {pane("txtv", 3302, 0, 0, 577, 54,
+                              {{"text", Text("Version 1.2.2\rDriver 4.1 (LAN)\rFirmware 3.0.17"
+                                             "\rMore lines\rAnd more")}})}));
+    std::vector<layout::Object> top;
+    top.push_back(pane("tabs", 'SMPT', 10, 8, 620, 400, {{"message", Int('SMPT')}}));
+    top.push_back(pane("view", 'BOXP', 10, 8, 620, 400, {}, page));
+    top.push_back(pane("capt", 5001, 24, 440, 300, 18, {{"text", Text("BrellwickOravel")}}));
+    top.push_back(pane("pbut", 5002, 440, 440, 90, 20, {{"text", Text("Cancel")}}));
+    top.push_back(
+        pane("pbut", 5003, 540, 440, 90, 20, {{"text", Text("Next")}, {"default", Bool(true)}}));
+    return pane("wind", 1, 0, 0, 640, 480, {{"title", Text("Redraw")}}, top);
+}
+
+class Fixture {
 public:
-    Window() {
-        Rect r{0, 0, 480, 640};
-        NewGWorld(&world_, 32, &r, nullptr, nullptr, 0);
-        backend_ = display::makeHeadlessBackend();
-        screen_ = backend_->createWindow("bench", 640, 480);
-        build();
-    }
-    ~Window() { DisposeGWorld(world_); }
-
-    // Draws what meets `dirty` and presents just that.
-    void update(const Rect& dirty) {
-        CGrafPtr savedPort;
-        GDHandle savedDevice;
-        GetGWorld(&savedPort, &savedDevice);
-        SetGWorld(world_, nullptr);
-        for (const Pane& p : panes_) {
-            Rect clip;
-            if (!SectRect(&p.frame, &dirty, &clip))
-                continue;
-            ClipRect(&clip);
-            p.draw(p.frame);
+    Fixture() {
+        setenv("PP_DISPLAY", "headless", 1);
+        UControlRegistry::RegisterAMClasses();
+        ref_ = resources::registerFile(resmap::ResourceFile{}, "bench layouts", nullptr);
+        std::vector<UInt8> bytes = layout::writeLayout({windowLayout()});
+        Handle h = NewHandle(Size(bytes.size()));
+        std::memcpy(*h, bytes.data(), bytes.size());
+        resources::addResource(h, FOUR_CHAR_CODE("PPob"), 1500, nullptr);
+        window_ = LWindow::CreateWindow(1500, nullptr);
+        if (!window_)
+            std::abort();
+        if (auto* tabs = dynamic_cast<LTabsControl*>(window_->FindPaneByID('SMPT'))) {
+            for (const char* t : {"DSL Status", "System", "Configuration", "ATM", "Advanced"}) {
+                unsigned char info[260] = {};
+                info[4] = UInt8(std::strlen(t));
+                std::memcpy(info + 5, t, info[4]);
+                tabs->SetMaxValue(tabs->GetMaxValue() + 1);
+                tabs->SetDataTag(SInt16(tabs->GetMaxValue()), FOUR_CHAR_CODE("tabi"), 260, info);
+            }
+            tabs->SetValue(1);
         }
-        Rect all{0, 0, 480, 640};
-        ClipRect(&all);
-        SetGWorld(savedPort, savedDevice);
-        PixMapHandle pm = GetGWorldPixMap(world_);
-        screen_->present(reinterpret_cast<uint32_t*>((*pm)->baseAddr), 640, 480,
-                         size_t((*pm)->pixelRowBytes / 4), dirty);
+        value_ = dynamic_cast<LStaticText*>(window_->FindPaneByID(kValue));
+        if (!value_)
+            std::abort();
+        window_->Show();
+        window_->Draw(nullptr);
     }
-
-    void setValue(const std::string& text) { value_ = text; }
-    Rect valueFrame() const { return valueFrame_; }
+    ~Fixture() {
+        delete window_;
+        resources::closeFile(ref_);
+    }
+    LWindow* window() { return window_; }
+    LStaticText* value() { return value_; }
 
 private:
-    void add(Rect frame, std::function<void(const Rect&)> draw) {
-        panes_.push_back({frame, std::move(draw)});
-    }
-    static Rect rect(int left, int top, int width, int height) {
-        return Rect{SInt16(top), SInt16(left), SInt16(top + height), SInt16(left + width)};
-    }
-
-    void build() {
-        add(rect(0, 0, 640, 480), [](const Rect& r) { DrawWindowBackground(r); });
-        add(rect(0, 0, 640, kMenuBarHeight), [](const Rect& r) {
-            DrawMenuBar(r, {"\x14", "File", "Edit", "Window"}, 0, 0);
-        });
-        add(rect(10, 28, 620, 400), [](const Rect& r) { DrawTabs(r, kTabs, 1, 0, 0); });
-        add(rect(24, 70, 290, 200), [](const Rect& r) { DrawGroupBox(r, "Line", 0); });
-        add(rect(326, 70, 290, 200), [](const Rect& r) { DrawGroupBox(r, "Counters", 0); });
-        static const char* labels[] = {"State",      "Standard",    "Downstream", "Upstream",
-                                       "SNR",        "Attenuation", "CRC errors", "FEC errors",
-                                       "HEC errors", "Cells"};
-        for (int i = 0; i < 10; ++i) {
-            int col = i / 5, row = i % 5;
-            int x = 36 + col * 302, y = 92 + row * 32;
-            add(rect(x, y, 110, 18), [i](const Rect& r) {
-                DrawStaticText(r, labels[i], TextStyle{12, true, kJustRight}, 0);
-            });
-            if (i == 0) {
-                valueFrame_ = rect(x + 120, y, 150, 18);
-                add(valueFrame_,
-                    [this](const Rect& r) { DrawStaticText(r, value_, TextStyle{}, 0); });
-            } else {
-                add(rect(x + 120, y, 150, 18), [i](const Rect& r) {
-                    DrawStaticText(r, std::to_string(i * 1234), TextStyle{}, 0);
-                });
-            }
-        }
-        for (int i = 0; i < 4; ++i)
-            add(rect(24 + i * 120, 284, 110, kPushButtonHeight), [i](const Rect& r) {
-                static const char* t[] = {"Retrain", "Disconnect", "Clear", "Refresh"};
-                DrawPushButton(r, t[i], i == 3 ? kStateDisabled : kStateNormal);
-            });
-        for (int i = 0; i < 4; ++i)
-            add(rect(24 + (i % 2) * 150, 314 + (i / 2) * 22, 140, 18), [i](const Rect& r) {
-                DrawRadioButton(r, i % 2 ? "PPP over ATM" : "Ethernet over ATM", i % 2 == 0, 0);
-            });
-        add(rect(326, 314, 140, 22),
-            [](const Rect& r) { DrawEditField(r, "8", 0, 0, false, kStateNormal); });
-        add(rect(476, 314, 140, 22),
-            [](const Rect& r) { DrawEditField(r, "35", 0, 2, true, kStateFocused); });
-        add(rect(24, 364, 577, 54), [](const Rect& r) {
-            DrawTextView(r, "Version 1.2.2\rDriver 4.1 (LAN)\rFirmware 3.0.17\rMore lines", 0, {},
-                         0);
-        });
-        add(rect(601, 364, kScrollBarWidth, 54),
-            [](const Rect& r) { DrawScrollBar(r, 0, 54, 90, kPartNone, 0); });
-        add(rect(24, 440, 300, 18),
-            [](const Rect& r) { DrawStaticText(r, "BrellwickOravel ADSL Setup", {}, 0); });
-        add(rect(440, 440, 90, kPushButtonHeight),
-            [](const Rect& r) { DrawPushButton(r, "Cancel", 0); });
-        add(rect(540, 440, 90, kPushButtonHeight),
-            [](const Rect& r) { DrawPushButton(r, "Next", kStateDefault); });
-    }
-
-    GWorldPtr world_ = nullptr;
-    std::unique_ptr<display::Backend> backend_;
-    std::unique_ptr<display::Window> screen_;
-    std::vector<Pane> panes_;
-    std::string value_ = "Showtime";
-    Rect valueFrame_{};
+    SInt16 ref_ = 0;
+    LWindow* window_ = nullptr;
+    LStaticText* value_ = nullptr;
 };
 
-Window& window() {
-    static Window w;
-    return w;
+Fixture& fixture() {
+    static Fixture f;
+    return f;
 }
 
 void BM_FullRedraw(benchmark::State& state) {
-    Window& w = window();
-    Rect all{0, 0, 480, 640};
+    LWindow* w = fixture().window();
     for (auto _ : state)
-        w.update(all);
+        w->Draw(nullptr);
     state.counters["fps"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_FullRedraw)->Unit(benchmark::kMillisecond);
 
 void BM_OneTextChanges(benchmark::State& state) {
-    Window& w = window();
+    LWindow* w = fixture().window();
+    LStaticText* text = fixture().value();
+    const unsigned char* texts[] = {reinterpret_cast<const unsigned char*>("\x08Showtime"),
+                                    reinterpret_cast<const unsigned char*>("\x08Training")};
     int n = 0;
     for (auto _ : state) {
-        w.setValue(n++ % 2 ? "Showtime" : "Training");
-        w.update(w.valueFrame());
+        text->SetText(texts[n++ % 2]);
+        w->UpdatePort();
     }
     state.counters["fps"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_OneTextChanges)->Unit(benchmark::kMicrosecond);
 
-// Prints the ratio of the two runs' CPU time per frame after the usual table.
+// Prints both rates and their ratio after the usual table.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs)
-            cpu_[r.benchmark_name()] = r.GetAdjustedCPUTime();
+            secondsPerFrame_[r.benchmark_name()] =
+                r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        double full = cpu_["BM_FullRedraw"], text = cpu_["BM_OneTextChanges"];
+        double full = secondsPerFrame_["BM_FullRedraw"];
+        double text = secondsPerFrame_["BM_OneTextChanges"];
         if (full <= 0 || text <= 0)
             return;
-        // Both in the units their runs report: milliseconds and microseconds.
-        double fullUs = full * 1000.0;
-        std::printf("full redraw: %.1f frames/s of CPU time\n", 1e6 / fullUs);
-        std::printf("one text changing: %.1f frames/s of CPU time\n", 1e6 / text);
-        std::printf("a text change costs %.4f of a full redraw (target: under 0.1) %s\n",
-                    text / fullUs, text / fullUs < 0.1 ? "ok" : "MISSED");
+        std::printf("full redraw: %.1f frames/s of CPU time\n", 1 / full);
+        std::printf("one static text changing: %.1f frames/s of CPU time\n", 1 / text);
+        std::printf("a text change costs %.4f of a full redraw (target: under 0.1): %s\n",
+                    text / full, text / full < 0.1 ? "met" : "MISSED");
     }
 
 private:
-    std::map<std::string, double> cpu_;
+    std::map<std::string, double> secondsPerFrame_;
 };
 
 } // namespace
