@@ -1,0 +1,252 @@
+// The five pages of the status window: building, fetching and drawing.
+#include <CMoxWindow.h>
+
+#include <ChangeDetection.h>
+#include <ManagementMessage.h>
+#include <ManagementRequests.h>
+#include <PageTexts.h>
+#include <StandardTexts.h>
+
+#include <LControl.h>
+#include <LException.h>
+#include <LStaticText.h>
+#include <LString.h>
+#include <TextUtils.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+const ResIDT kDslStatusLayout = 2101;
+const ResIDT kConfigLayout = 2102;
+const ResIDT kAtmLayout = 2103;
+const ResIDT kSysInfoLayout = 2104;
+const ResIDT kAdvancedLayout = 2105;
+
+const ResIDT kLineStateTexts = 130;
+
+const PaneIDT kStatePane = 1006;
+const PaneIDT kLineValue1Pane = 1007;
+const PaneIDT kLineValue2Pane = 1008;
+const PaneIDT kStandardPane = 1009;
+const PaneIDT kRetrainButton = 3004;
+const PaneIDT kDisconnectButton = 3005;
+
+const PaneIDT kSysInfo1Pane = 1010;
+const PaneIDT kSysInfo2Pane = 1011;
+const PaneIDT kVersionPane = 1012;
+
+const PaneIDT kConfigStandardPane = 1100;
+const PaneIDT kVpiPane = 1101;
+const PaneIDT kVciPane = 1102;
+const PaneIDT kModePane = 1103;
+const PaneIDT kEncapsulationPane = 1104;
+
+const PaneIDT kClearAtmButton = 1020;
+const PaneIDT kClearCountersButton = 1042;
+
+const UInt8 kMarker = 1;
+const UInt8 kQuery = 2;
+
+// A pane that a page writes: missing, or not of the class the page writes to, it is
+// the framework's nil-pointer failure.
+template <class T> T* NeedPane(LView* inWindow, PaneIDT inID) {
+    T* pane = dynamic_cast<T*>(inWindow->FindPaneByID(inID));
+    ThrowIfNil_(pane);
+    return pane;
+}
+
+void WritePaneText(LView* inWindow, PaneIDT inID, ConstStringPtr inText) {
+    NeedPane<LStaticText>(inWindow, inID)->SetText(inText);
+}
+
+// A NUL-terminated record text, never read past its field.
+LStr255 RecordText(const char (&inText)[kSystemInfoSize]) {
+    LStr255 text;
+    PP::StringToPStr(std::string_view(inText, strnlen(inText, sizeof inText)), text);
+    return text;
+}
+
+} // namespace
+
+// DSL status page.
+
+void CMoxWindow::installDslStatusPanel() {
+    InstallPanel(kDslStatusLayout);
+
+    auto* retrain = NeedPane<LControl>(this, kRetrainButton);
+    retrain->AddListener(this);
+    auto* disconnect = NeedPane<LControl>(this, kDisconnectButton);
+    disconnect->AddListener(this);
+
+    if (mAdvancedTabs) {
+        retrain->Show();
+        disconnect->Show();
+    } else {
+        retrain->Hide();
+        disconnect->Hide();
+    }
+
+    FetchDslStatus();
+}
+
+void CMoxWindow::FetchDslStatus() {
+    std::memset(&mDslStatus, 0, sizeof mDslStatus);
+    if (GetDslStatusParam1(&mDslStatus, kMarker, kQuery, kParamOpState) &&
+        GetDslStatusParam1(&mDslStatus, kMarker, kQuery, kParamDslStatus)) {
+        UpdateDslStatusPage(1);
+    } else {
+        std::memset(&mDslStatus, 0, sizeof mDslStatus);
+        UpdateDslStatusPage(0);
+    }
+}
+
+void CMoxWindow::UpdateDslStatusPage(UInt8 valid) {
+    LStr255 stateTexts[kStateNameCount];
+    LStr255 fallback;
+    for (SInt16 i = 0; i < kStateNameCount; ++i)
+        GetIndString(stateTexts[i], kLineStateTexts, SInt16(i + 1));
+    GetIndString(fallback, kLineStateTexts, kFallbackItem);
+
+    const UInt16 state = mDslStatus.opState;
+    const bool lineUp = state == kOpStateShowtime;
+
+    // States without a name of their own show the fallback text.
+    SInt16 stateItem = StateTextItem(state);
+    WritePaneText(this, kStatePane,
+                  valid && stateItem != kFallbackItem ? stateTexts[stateItem - 1] : fallback);
+
+    UInt16 code;
+    if (lineUp) {
+        code = mDslStatus.lineStatus.lineStandard;
+    } else {
+        tDSL_CONFIG config;
+        std::memset(&config, 0, sizeof config);
+        GetConfigParam(&config, kMarker, kQuery, kParamStandard);
+        code = config.standard;
+    }
+    SInt16 entry = FindStandard(code);
+    if (entry >= 0)
+        WritePaneText(this, kStandardPane, valid ? standardStr1[entry] : fallback);
+
+    if (!lineUp)
+        mDslStatus.lineStatus.lineValue2 = 0;
+    WritePaneText(this, kLineValue2Pane,
+                  valid ? LStr255(LineValueShown(mDslStatus.lineStatus.lineValue2)) : fallback);
+
+    if (!lineUp)
+        mDslStatus.lineStatus.lineValue1 = 0;
+    WritePaneText(this, kLineValue1Pane,
+                  valid ? LStr255(LineValueShown(mDslStatus.lineStatus.lineValue1)) : fallback);
+}
+
+// System information page.
+
+void CMoxWindow::installSysInfoPanel() {
+    LStr255 fallback(kSysInfoDefaultFallback);
+    LStr255 version(kProgramVersion);
+
+    InstallPanel(kSysInfoLayout);
+    GetIndString(fallback, kLineStateTexts, kFallbackItem);
+
+    std::memset(&mSystemInfo, 0, sizeof mSystemInfo);
+    bool fetched = GetSystemInfoParam1(&mSystemInfo, kMarker, kQuery, kParamSystemInfo1) &&
+                   GetSystemInfoParam1(&mSystemInfo, kMarker, kQuery, kParamSystemInfo2);
+
+    WritePaneText(this, kSysInfo1Pane, fetched ? RecordText(mSystemInfo.systemInfo1) : fallback);
+    WritePaneText(this, kSysInfo2Pane, fetched ? RecordText(mSystemInfo.systemInfo2) : fallback);
+    WritePaneText(this, kVersionPane, version);
+}
+
+// Configuration page.
+
+void CMoxWindow::installConfigPanel() {
+    InstallPanel(kConfigLayout);
+
+    std::memset(&mConfig, 0, sizeof mConfig);
+    for (UInt16 id : {kParamStandard, kParamVpi, kParamVci, kParamConfig1030,
+                      kParamPppEncapsulation, kParamEthernetEncapsulation, kParamConfig1029})
+        GetConfigParam(&mConfig, kMarker, kQuery, id);
+
+    SInt16 entry = FindStandard(mConfig.standard);
+    if (entry >= 0)
+        WritePaneText(this, kConfigStandardPane, standardStr1[entry]);
+
+    WritePaneText(this, kVpiPane, LStr255(SInt16(mConfig.vpi)));
+    WritePaneText(this, kVciPane, LStr255(SInt16(mConfig.vci)));
+    WritePaneText(this, kModePane, LStr255(ModeText(mConfig)));
+
+    // A value outside the list says the modem did not tell: the fallback text.
+    const char* encapsulation = EncapsulationText(mConfig);
+    LStr255 text;
+    if (encapsulation)
+        text = encapsulation;
+    else
+        GetIndString(text, kLineStateTexts, kFallbackItem);
+    WritePaneText(this, kEncapsulationPane, text);
+}
+
+// ATM statistics page.
+
+void CMoxWindow::installAtmPanel() {
+    InstallPanel(kAtmLayout);
+
+    if (auto* clear = dynamic_cast<LControl*>(FindPaneByID(kClearAtmButton)))
+        clear->AddListener(this);
+
+    FetchAtmStatistics();
+    UpdateAtmPage(mAdvancedStatus.atmStatistics);
+}
+
+void CMoxWindow::FetchAtmStatistics() {
+    std::memset(&mAdvancedStatus, 0, sizeof mAdvancedStatus);
+    // The counters feed the running total.
+    for (UInt16 id : {kParamOpState, kParamAtm769, kParamAtm897, kParamAtm898, kParamAtm903,
+                      kParamAtm1023, kParamAtm899, kParamAtm773, kParamAtm901, kParamCounters})
+        GetAdvancedStatus(&mAdvancedStatus, kMarker, kQuery, id);
+}
+
+void CMoxWindow::UpdateAtmPage(tATM_STATISTICS statistics) {
+    for (const AtmPane& pane : kAtmPanes) {
+        if (pane.word == kAtmTotalWord) {
+            mAtmTotal += AtmTotalIncrement(mDslStatus.lineStatus.totalSelector,
+                                           mAdvancedStatus.lineCounters);
+            WritePaneText(this, pane.paneId, LStr255(SInt32(mAtmTotal)));
+        } else {
+            WritePaneText(this, pane.paneId, LStr255(AtmWordShown(statistics.word[pane.word])));
+        }
+    }
+}
+
+// Advanced DSL page.
+
+void CMoxWindow::installDslAdvPanel() {
+    InstallPanel(kAdvancedLayout);
+
+    if (auto* clear = dynamic_cast<LControl*>(FindPaneByID(kClearCountersButton)))
+        clear->AddListener(this);
+
+    FetchAdvancedStatus();
+    if (mAdvancedStatus.opState == kOpStateShowtime) {
+        UpdateAdvancedDslPage(0);
+        // The page shows what the change detection holds.
+        if (mCurrentPanel)
+            mCurrentPanel->SetUserCon(1);
+    }
+}
+
+void CMoxWindow::FetchAdvancedStatus() {
+    std::memset(&mAdvancedStatus, 0, sizeof mAdvancedStatus);
+    for (UInt16 id : {kParamOpState, kParamSnrMargin, kParamAttenuation, kParamCounters})
+        GetAdvancedStatus(&mAdvancedStatus, kMarker, kQuery, id);
+}
+
+void CMoxWindow::UpdateAdvancedDslPage(UInt8 incremental) {
+    DrawAdvancedValues(mAdvancedStatus, incremental != 0,
+                       [this](SInt32 inPaneID, const std::string& inText) {
+                           LStr255 text;
+                           PP::StringToPStr(inText, text);
+                           WritePaneText(this, inPaneID, text);
+                       });
+}

@@ -1,0 +1,472 @@
+// linkwatch end to end: the real program, headless, against an in-process driver.
+#include "LinkwatchProcess.h"
+#include "ModemFake.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+namespace {
+
+using lwtest::json;
+using lwtest::LinkwatchProcess;
+using lwtest::ModemFake;
+using namespace std::chrono_literals;
+
+const char* const kDash = "\u2014"; // what a value pane holds before it is written
+const char* const kFallback = "Not available";
+const char* const kOpened = "kMyUserClientOpen was successful.\n\n";
+const char* const kClosed = "kMyUserClientClose was successful.\n\n";
+
+// A modem whose line is up, with a value for every parameter the pages ask for.
+void lineUp(ModemFake& m) {
+    m.setByte(4, 2);
+    m.setLineStatus(100, 1024, 2);
+    m.setWord(518, 9);
+    m.set(1, {'K', 'e', 'l', 'U', 'S', 'B', ' ', '3', '.', '1'});
+    m.set(484, {'F', 'W', ' ', '2', '.', '0', '7', 0});
+    m.setByte(1025, 255);
+    m.setWord(1026, 35);
+    m.set(1028, {0}, 1); // not available: Ethernet over ATM
+    m.setByte(1027, 2);
+    m.setByte(1029, 0);
+    m.setByte(1030, 0);
+    const std::pair<uint16_t, uint32_t> atm[] = {{769, 1000},        {897, 2000}, {898, 3},
+                                                 {903, 4},           {1023, 5},   {899, 6},
+                                                 {773, 0x80000000u}, {901, 7}};
+    for (auto [id, v] : atm)
+        m.setLong(id, v);
+    m.setByte(495, 0xF6);
+    m.set(491, {0x10, 0x2A});
+    m.setCounters({{0, 0xFFFF},
+                   {1, 1},
+                   {2, 2},
+                   {3, 3},
+                   {10, 5},
+                   {11, 9},
+                   {12, 12},
+                   {13, 13},
+                   {14, 14},
+                   {15, 15}});
+}
+
+size_t count(const std::vector<uint16_t>& v, uint16_t x) {
+    return size_t(std::count(v.begin(), v.end(), x));
+}
+
+class Linkwatch : public ::testing::Test {
+protected:
+    lwtest::TempDir registry{"lw-reg"};
+    std::unique_ptr<ModemFake> modem;
+    std::unique_ptr<LinkwatchProcess> app;
+
+    ModemFake& startModem(const char* className = "com_brellwick_kelusb") {
+        modem = std::make_unique<ModemFake>(className);
+        EXPECT_TRUE(modem->start(registry.path()));
+        return *modem;
+    }
+
+    LinkwatchProcess& launch() {
+        app = std::make_unique<LinkwatchProcess>(registry.path());
+        EXPECT_TRUE(app->connect()) << "linkwatch did not open its automation socket";
+        return *app;
+    }
+
+    json tabs() { return app->pane("SMPT"); }
+    bool ok(const json& answer) { return answer.value("ok", false); }
+    json click(const json& pane) { return app->request({{"cmd", "click"}, {"pane", pane}}); }
+    json tab(int n) { return app->request({{"cmd", "click"}, {"pane", "SMPT"}, {"tab", n}}); }
+    bool enabled(int command) {
+        return app->request({{"cmd", "status"}, {"command", command}}).value("enabled", false);
+    }
+
+    // Waits until `n` more polls (each starts with the state query) reached the driver.
+    bool waitPolls(size_t n, size_t perPoll) {
+        size_t start = modem->queryCount();
+        return app->waitFor([&] { return modem->queryCount() >= start + n * perPoll; }, 7s);
+    }
+};
+
+TEST_F(Linkwatch, LaunchShowsTwoTabsAndTheLineStatus) {
+    lineUp(startModem());
+    launch();
+
+    json t = tabs();
+    ASSERT_FALSE(t.is_null());
+    EXPECT_EQ(t["tabs"], json({"DSL Status", "System Info"}));
+    EXPECT_EQ(t["value"], 1);
+    EXPECT_EQ(app->text(1006), "Showtime");
+    EXPECT_EQ(app->text(1009), "G.DMT");
+    EXPECT_EQ(app->text(1007), "3200");
+    EXPECT_EQ(app->text(1008), "-32768");
+    EXPECT_FALSE(app->pane(3004)["visible"].get<bool>());
+    EXPECT_FALSE(app->pane(3005)["visible"].get<bool>());
+
+    json d = app->dump();
+    ASSERT_EQ(d["windows"].size(), 1u);
+    EXPECT_EQ(d["windows"][0]["title"], "BrellwickOravel ADSL Setup");
+    EXPECT_FALSE(enabled(2)) << "New while the window is open";
+    EXPECT_TRUE(enabled(1));
+    EXPECT_TRUE(enabled(10));
+    EXPECT_FALSE(ok(app->request({{"cmd", "menu"}, {"command", 2}})));
+
+    // The build fetched the state and the status block, and the first poll follows.
+    EXPECT_TRUE(waitPolls(1, 2));
+}
+
+TEST_F(Linkwatch, StatusPageOfALineThatIsNotUp) {
+    struct Case {
+        uint8_t state;
+        uint16_t configured;
+        const char* stateText;
+        const char* standardText;
+    };
+    const Case cases[] = {
+        {3, 9, "Training", "T1.413 Auto"}, {0, 255, "Idle", "Unknown"},
+        {9, 0, "Disconnected", "T1.413"},  {10, 2, kFallback, "G.DMT"}, // a state without a name
+        {3, 8, "Training", kDash}, // no table entry: the layout's text stays
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.state));
+        startModem();
+        lineUp(*modem);
+        modem->setByte(4, c.state);
+        modem->setWord(518, c.configured);
+        launch();
+        EXPECT_EQ(app->text(1006), c.stateText);
+        EXPECT_EQ(app->text(1009), c.standardText);
+        EXPECT_EQ(app->text(1007), "0") << "line values count only while the line is up";
+        EXPECT_EQ(app->text(1008), "0");
+        EXPECT_EQ(count(modem->queries(), 490), 0u) << "no status block while the line is down";
+        app.reset();
+        modem.reset();
+    }
+}
+
+TEST_F(Linkwatch, LineStandardsWhileUp) {
+    const std::pair<uint16_t, const char*> cases[] = {
+        {9, "T1.413 Auto"}, {255, "Unknown"}, {0x80, "Still ALCTL14"}, {8, kDash}};
+    for (auto [code, text] : cases) {
+        SCOPED_TRACE(code);
+        startModem();
+        lineUp(*modem);
+        modem->setLineStatus(1023, 2048, code);
+        launch();
+        EXPECT_EQ(app->text(1009), text);
+        EXPECT_EQ(app->text(1007), "32736");
+        EXPECT_EQ(app->text(1008), "0");
+        app.reset();
+        modem.reset();
+    }
+}
+
+TEST_F(Linkwatch, ControlOneAddsTheAdvancedTabsOnce) {
+    lineUp(startModem());
+    launch();
+
+    // Not Control-1: neither handled nor passed on.
+    for (const json& key : {json{{"cmd", "key"}, {"char", "1"}},
+                            json{{"cmd", "key"}, {"char", "2"}, {"modifiers", {"control"}}},
+                            lwtest::controlOne(true)}) {
+        ASSERT_TRUE(ok(app->request(key)));
+        EXPECT_EQ(tabs()["tabs"].size(), 2u) << key.dump();
+    }
+
+    ASSERT_TRUE(ok(app->request(lwtest::controlOne())));
+    EXPECT_EQ(tabs()["tabs"],
+              json({"DSL Status", "System Info", "Configuration", "ATM Statistics", "Advanced"}));
+    EXPECT_TRUE(app->pane(3004)["visible"].get<bool>());
+    EXPECT_TRUE(app->pane(3005)["visible"].get<bool>());
+
+    // Again, from tab 2: page 1 comes back, no tab is added, the tab stays marked.
+    ASSERT_TRUE(ok(tab(2)));
+    EXPECT_EQ(app->text(1012), "1.2.2");
+    ASSERT_TRUE(ok(app->request(lwtest::controlOne())));
+    EXPECT_EQ(tabs()["tabs"].size(), 5u);
+    EXPECT_EQ(tabs()["value"], 2);
+    EXPECT_EQ(app->text(1006), "Showtime");
+    EXPECT_TRUE(app->pane(3004)["visible"].get<bool>());
+    EXPECT_TRUE(app->pane(1012).is_null()) << "the page shown before is gone";
+}
+
+TEST_F(Linkwatch, EachPageShowsWhatTheDriverSays) {
+    lineUp(startModem());
+    launch();
+    ASSERT_TRUE(ok(app->request(lwtest::controlOne())));
+
+    ASSERT_TRUE(ok(tab(2)));
+    EXPECT_EQ(app->text(1010), "KelUSB 3.1");
+    EXPECT_EQ(app->text(1011), "FW 2.07");
+    EXPECT_EQ(app->text(1012), "1.2.2");
+
+    ASSERT_TRUE(ok(tab(3)));
+    EXPECT_EQ(app->text(1100), "T1.413 Auto");
+    EXPECT_EQ(app->text(1101), "255");
+    EXPECT_EQ(app->text(1102), "35");
+    EXPECT_EQ(app->text(1103), "Ethernet Over ATM");
+    EXPECT_EQ(app->text(1104), "RFC1483 Routed IP LLC");
+
+    ASSERT_TRUE(ok(tab(4)));
+    const std::pair<int, const char*> atm[] = {
+        {1021, "1000"}, {1022, "2000"}, {1023, "3"}, {1025, "4"}, {1026, "-2147483648"},
+        {1027, "7"},    {1028, "5"},    {1029, "6"}, {1024, "5"}}; // total: counters word 10
+    for (auto [pane, text] : atm)
+        EXPECT_EQ(app->text(pane), text) << pane;
+
+    ASSERT_TRUE(ok(tab(5)));
+    const std::pair<int, const char*> adv[] = {{1030, "21.0 / 8.0 dB"},
+                                               {1041, "-5.0 dB"},
+                                               {1031, "65535"},
+                                               {1033, "1"},
+                                               {1032, "13"},
+                                               {1034, "15"},
+                                               {1035, "2"},
+                                               {1037, "3"},
+                                               {1036, "12"},
+                                               {1038, "14"}};
+    for (auto [pane, text] : adv)
+        EXPECT_EQ(app->text(pane), text) << pane;
+
+    // The two static pages ask in the given order; nothing else is asked by the polls.
+    const std::vector<uint16_t> q = modem->queries();
+    std::vector<uint16_t> configOrder = {518, 1025, 1026, 1030, 1028, 1027, 1029};
+    EXPECT_NE(std::search(q.begin(), q.end(), configOrder.begin(), configOrder.end()), q.end());
+}
+
+TEST_F(Linkwatch, ConfigurationModesAndNumbers) {
+    struct Case {
+        std::vector<uint8_t> ppp;
+        uint16_t pppStatus;
+        uint8_t ethernet;
+        std::vector<uint8_t> vci;
+        const char* mode;
+        const char* encapsulation;
+        const char* vciText;
+    };
+    const Case cases[] = {
+        {{2}, 1, 2, {0, 35}, "Ethernet Over ATM", "RFC1483 Routed IP LLC", "35"},
+        {{1}, 0, 2, {0xFF, 0xFF}, "PPP Over ATM", "RFC2364 LLC Encapsulated PPP", "-1"},
+        {{0}, 1, 5, {1}, "Ethernet Over ATM", "RFC2364 VC Multiplexed PPP", "256"},
+        {{2}, 0, 0, {0x80, 0}, "PPP Over ATM", kFallback, "-32768"}, // outside the list
+        {{0}, 1, 200, {0, 0}, "Ethernet Over ATM", kFallback, "0"},  // outside the list
+    };
+    lineUp(startModem());
+    launch();
+    ASSERT_TRUE(ok(app->request(lwtest::controlOne())));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.encapsulation);
+        modem->set(1028, c.ppp, c.pppStatus);
+        modem->setByte(1027, c.ethernet);
+        modem->set(1026, c.vci);
+        ASSERT_TRUE(ok(tab(3))); // every visit builds and fetches afresh
+        EXPECT_EQ(app->text(1103), c.mode);
+        EXPECT_EQ(app->text(1104), c.encapsulation);
+        EXPECT_EQ(app->text(1102), c.vciText);
+        ASSERT_TRUE(ok(tab(1)));
+    }
+}
+
+TEST_F(Linkwatch, NoDriverAtAll) {
+    launch();
+    for (int pane : {1006, 1007, 1008, 1009})
+        EXPECT_EQ(app->text(pane), kFallback) << pane;
+
+    ASSERT_TRUE(ok(tab(2)));
+    EXPECT_EQ(app->text(1010), kFallback);
+    EXPECT_EQ(app->text(1011), kFallback);
+    EXPECT_EQ(app->text(1012), "1.2.2");
+
+    ASSERT_TRUE(ok(app->request(lwtest::controlOne())));
+    ASSERT_TRUE(ok(tab(3)));
+    const std::pair<int, const char*> config[] = {{1100, "T1.413"},
+                                                  {1101, "0"},
+                                                  {1102, "0"},
+                                                  {1103, "PPP Over ATM"},
+                                                  {1104, "RFC2364 VC Multiplexed PPP"}};
+    for (auto [pane, text] : config)
+        EXPECT_EQ(app->text(pane), text) << pane;
+
+    ASSERT_TRUE(ok(tab(4)));
+    for (int pane = 1021; pane <= 1029; ++pane)
+        EXPECT_EQ(app->text(pane), "0") << pane;
+    EXPECT_TRUE(ok(click(1020)));
+
+    ASSERT_TRUE(ok(tab(5)));
+    for (int pane : {1030, 1041, 1031, 1038})
+        EXPECT_EQ(app->text(pane), kDash) << "nothing drawn while the state reads 0";
+    EXPECT_TRUE(ok(click(1042)));
+
+    std::this_thread::sleep_for(2500ms); // a poll or two with nobody to ask
+    EXPECT_TRUE(app->running());
+    EXPECT_EQ(app->text(1030), kDash);
+    EXPECT_EQ(app->output(), "");
+}
+
+TEST_F(Linkwatch, ADriverThatRefuses) {
+    struct Case {
+        uint32_t selector;
+        kern_return_t code;
+        const char* pageState; // pane 1006
+        std::string printed;   // what one command leaves on standard output
+    };
+    const Case cases[] = {
+        {2, 0x2c7, kFallback,
+         std::string(kOpened) + "IOConnectMethodStructureIStructureO returned 711\n\n" + kClosed},
+        {0, 0x2c2, kFallback, ""},
+        {1, 0x2c1, "Showtime", std::string(kOpened) + "MyUserClientCloseExample returned 705\n\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.selector);
+        lineUp(startModem());
+        modem->refuseMethod(c.selector, c.code);
+        launch();
+        EXPECT_EQ(app->text(1006), c.pageState);
+        ASSERT_TRUE(ok(app->request(lwtest::controlOne())));
+        std::string before = app->output();
+        ASSERT_TRUE(ok(click(3004)));
+        // Polls print their own lines, but never in the middle of the command's.
+        std::string printed = app->output().substr(before.size());
+        if (c.printed.empty()) {
+            EXPECT_EQ(app->output(), "");
+        } else {
+            EXPECT_NE(printed.find(c.printed), std::string::npos) << printed;
+        }
+        if (c.selector == 2) {
+            EXPECT_EQ(modem->commands(), std::vector<uint16_t>{0x8102});
+        }
+        app.reset();
+        modem.reset();
+    }
+}
+
+TEST_F(Linkwatch, LineCommandsSendTheirCodes) {
+    lineUp(startModem());
+    launch();
+    ASSERT_TRUE(ok(app->request(lwtest::controlOne())));
+
+    struct Case {
+        int tab;
+        int button;
+        uint16_t code;
+    };
+    const Case cases[] = {
+        {1, 3004, 0x8102}, {1, 3005, 0x8101}, {4, 1020, 0xC300}, {5, 1042, 0xC1EC}};
+    std::vector<uint16_t> expected;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(ok(tab(c.tab)));
+        ASSERT_TRUE(ok(click(c.button))) << c.button;
+        expected.push_back(c.code);
+        EXPECT_EQ(modem->commands(), expected);
+    }
+}
+
+TEST_F(Linkwatch, RequestsPrintTheirOpenAndClose) {
+    // Registered only under the last class name: the first three are tried silently.
+    lineUp(startModem("com_brellwick_kemuusb"));
+    launch();
+    EXPECT_EQ(app->text(1006), "Showtime");
+    ASSERT_TRUE(ok(app->request(lwtest::controlOne())));
+    ASSERT_TRUE(ok(tab(2))); // not polled: nothing is printed but what a build asks
+    std::string start = app->output();
+    ASSERT_TRUE(ok(tab(3)));
+    std::string pairs;
+    for (int i = 0; i < 7; ++i)
+        pairs += std::string(kOpened) + kClosed;
+    EXPECT_EQ(app->output().substr(start.size()), pairs) << "seven queries, seven pairs";
+}
+
+TEST_F(Linkwatch, PollsRedrawTheStatusPageButNotTheStaticPages) {
+    lineUp(startModem());
+    launch();
+
+    modem->setByte(4, 3);
+    ASSERT_TRUE(waitPolls(1, 1));
+    EXPECT_TRUE(app->waitFor([&] { return app->text(1006) == "Training"; }));
+
+    ASSERT_TRUE(ok(app->request(lwtest::controlOne())));
+    for (int t : {2, 3}) {
+        ASSERT_TRUE(ok(tab(t)));
+        size_t asked = modem->queryCount();
+        std::this_thread::sleep_for(2300ms);
+        EXPECT_EQ(modem->queryCount(), asked) << "tab " << t;
+    }
+}
+
+TEST_F(Linkwatch, AtmPagePollsRedrawOnlyOnChange) {
+    lineUp(startModem());
+    launch();
+    ASSERT_TRUE(ok(app->request(lwtest::controlOne())));
+    ASSERT_TRUE(ok(tab(4)));
+    EXPECT_EQ(app->text(1024), "5");
+
+    // The first poll draws in full, whatever the change detection held.
+    ASSERT_TRUE(waitPolls(1, 10));
+    EXPECT_EQ(app->text(1024), "10");
+    // Nothing changed: no redraw, so the total stays.
+    ASSERT_TRUE(waitPolls(1, 10));
+    EXPECT_EQ(app->text(1024), "10");
+
+    // Clearing zeroes the total at once but draws nothing; a changed statistic redraws.
+    ASSERT_TRUE(ok(click(1020)));
+    EXPECT_EQ(app->text(1024), "10");
+    modem->setLong(769, 1001);
+    ASSERT_TRUE(waitPolls(1, 10));
+    EXPECT_EQ(app->text(1021), "1001");
+    EXPECT_EQ(app->text(1024), "5");
+
+    // The line goes down: statistics that change are not drawn.
+    modem->setByte(4, 0);
+    modem->setLong(769, 1002);
+    ASSERT_TRUE(waitPolls(2, 10));
+    EXPECT_EQ(app->text(1021), "1001");
+}
+
+TEST_F(Linkwatch, AdvancedPagePollsRedrawChangedValues) {
+    lineUp(startModem());
+    modem->setByte(4, 3); // built while the line is down: nothing drawn
+    launch();
+    ASSERT_TRUE(ok(app->request(lwtest::controlOne())));
+    ASSERT_TRUE(ok(tab(5)));
+    EXPECT_EQ(app->text(1031), kDash);
+
+    // The line comes up: the first drawing is in full.
+    modem->setByte(4, 2);
+    ASSERT_TRUE(waitPolls(1, 4));
+    EXPECT_EQ(app->text(1030), "21.0 / 8.0 dB");
+    EXPECT_EQ(app->text(1036), "12");
+
+    // Counters cleared by the driver: the next poll shows them.
+    ASSERT_TRUE(ok(click(1042)));
+    modem->setCounters({});
+    modem->setByte(495, 0x14);
+    ASSERT_TRUE(waitPolls(1, 4));
+    EXPECT_EQ(app->text(1031), "0");
+    EXPECT_EQ(app->text(1036), "0");
+    EXPECT_EQ(app->text(1041), "10.0 dB");
+    EXPECT_EQ(app->text(1030), "21.0 / 8.0 dB");
+
+    // A fresh page built with the line up draws everything at once.
+    ASSERT_TRUE(ok(tab(1)));
+    ASSERT_TRUE(ok(tab(5)));
+    EXPECT_EQ(app->text(1031), "0");
+    EXPECT_EQ(app->text(1030), "21.0 / 8.0 dB");
+}
+
+TEST_F(Linkwatch, CloseAndQuitEndTheProgram) {
+    const json requests[] = {json{{"cmd", "close"}}, json{{"cmd", "menu"}, {"command", 4}},
+                             json{{"cmd", "menu"}, {"command", 10}}};
+    for (const json& req : requests) {
+        SCOPED_TRACE(req.dump());
+        launch();
+        app->request(req); // may go unanswered
+        EXPECT_EQ(app->waitExit(), 0);
+        std::string sock = app->automationDir() + "/" + std::to_string(app->pid()) + ".sock";
+        EXPECT_FALSE(std::filesystem::exists(sock));
+        app.reset();
+    }
+}
+
+} // namespace
