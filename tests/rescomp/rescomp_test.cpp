@@ -150,6 +150,8 @@ TEST(Rescomp, FaultySourcesAreRefusedWithWhereAndWhy) {
         {tooLong, "longer than 255"},
         {"{\"resources\": [", "not valid JSON"},
         {"[]", "must be an object"},
+        {R"({"resources": [{"type": "'STR '", "id": 1, "string": "a", "string": "b"}]})",
+         "\"string\" appears twice"},
         {R"({"resources": [{"type": "STR#", "id": 1, "strings": []}]})", "four-character code"},
         {R"({"resources": [{"type": "'STR#'", "id": 40000, "strings": []}]})",
          "resources[0].id: 40000 lies outside"},

@@ -490,10 +490,28 @@ void compileEntry(const json& e, const std::string& where, resmap::ResourceFile&
 bool compileSource(const std::string& text, const std::string& origin, resmap::ResourceFile& out,
                    std::string& error) {
     json doc;
+    // A key written twice in one object would silently lose the first value.
+    std::vector<std::set<std::string>> keys;
+    std::string repeated;
+    auto watch = [&](int, json::parse_event_t event, json& parsed) {
+        if (event == json::parse_event_t::object_start) {
+            keys.emplace_back();
+        } else if (event == json::parse_event_t::object_end) {
+            keys.pop_back();
+        } else if (event == json::parse_event_t::key && !keys.empty() &&
+                   !keys.back().insert(parsed.get<std::string>()).second && repeated.empty()) {
+            repeated = parsed.get<std::string>();
+        }
+        return true;
+    };
     try {
-        doc = json::parse(text);
+        doc = json::parse(text, watch);
     } catch (const json::parse_error& e) {
         error = origin + ": not valid JSON: " + e.what();
+        return false;
+    }
+    if (!repeated.empty()) {
+        error = origin + ": the key \"" + repeated + "\" appears twice in one object";
         return false;
     }
     resmap::ResourceFile result = out;
