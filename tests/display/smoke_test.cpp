@@ -1,0 +1,270 @@
+// A program built on the framework, in a real X window: it opens its window with the
+// expected title, takes a click, and its snapshot is the picture on the screen.
+// SMOKE_APP names the program, SMOKE_TITLE the title of its first window.
+#include <Display.h>
+
+#include <nlohmann/json.hpp>
+#include <png.h>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <thread>
+
+// Last: Xlib's macros would break the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+extern char** environ;
+
+using json = nlohmann::json;
+using namespace std::chrono;
+namespace fs = std::filesystem;
+
+namespace {
+
+class Program {
+public:
+    Program(const std::string& path, const fs::path& dir) : dir_(dir) {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            std::string v = *e;
+            if (v.rfind("PP_DISPLAY=", 0) != 0 && v.rfind("PP_AUTOMATION_DIR=", 0) != 0)
+                env.push_back(v);
+        }
+        env.push_back("PP_DISPLAY=sdl");
+        env.push_back("PP_AUTOMATION_DIR=" + dir.string());
+        std::vector<char*> envp, argv{const_cast<char*>(path.c_str()), nullptr};
+        for (auto& v : env)
+            envp.push_back(v.data());
+        envp.push_back(nullptr);
+        if (posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0)
+            pid_ = -1;
+    }
+    ~Program() {
+        if (fd_ >= 0)
+            ::close(fd_);
+        if (pid_ > 0 && !exited_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    pid_t pid() const { return pid_; }
+
+    bool connect(milliseconds within) {
+        fs::path sock = dir_ / (std::to_string(pid_) + ".sock");
+        auto end = steady_clock::now() + within;
+        while (steady_clock::now() < end) {
+            if (fs::exists(sock)) {
+                fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                sockaddr_un a{};
+                a.sun_family = AF_UNIX;
+                std::snprintf(a.sun_path, sizeof a.sun_path, "%s", sock.c_str());
+                if (::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
+                    return true;
+                ::close(fd_);
+                fd_ = -1;
+            }
+            if (exited(milliseconds(0)))
+                return false;
+            std::this_thread::sleep_for(milliseconds(50));
+        }
+        return false;
+    }
+
+    json request(const json& r) {
+        std::string line = r.dump() + "\n";
+        if (::write(fd_, line.data(), line.size()) != ssize_t(line.size()))
+            return json{{"ok", false}, {"error", "write failed"}};
+        std::string answer;
+        char c;
+        while (::read(fd_, &c, 1) == 1 && c != '\n')
+            answer += c;
+        return json::parse(answer, nullptr, false);
+    }
+
+    // Whether the program ended within `ms`; its exit status in `status`.
+    bool exited(milliseconds ms, int* status = nullptr) {
+        auto end = steady_clock::now() + ms;
+        do {
+            int st = 0;
+            if (::waitpid(pid_, &st, WNOHANG) == pid_) {
+                exited_ = true;
+                if (status)
+                    *status = st;
+                return true;
+            }
+            std::this_thread::sleep_for(milliseconds(20));
+        } while (steady_clock::now() < end);
+        return false;
+    }
+
+private:
+    fs::path dir_;
+    pid_t pid_ = -1;
+    int fd_ = -1;
+    bool exited_ = false;
+};
+
+const json* findPane(const json& panes, const std::function<bool(const json&)>& want) {
+    for (const json& p : panes) {
+        if (want(p))
+            return &p;
+        if (p.contains("children"))
+            if (const json* f = findPane(p["children"], want))
+                return f;
+    }
+    return nullptr;
+}
+
+::Window findByTitle(Display* x, const std::string& title, ::Window w) {
+    Atom name = XInternAtom(x, "_NET_WM_NAME", False), utf8 = XInternAtom(x, "UTF8_STRING", False);
+    Atom type;
+    int format;
+    unsigned long n, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(x, w, name, 0, 1024, False, utf8, &type, &format, &n, &after, &data) ==
+            Success &&
+        data) {
+        bool match = std::string(reinterpret_cast<char*>(data), n) == title;
+        XFree(data);
+        if (match)
+            return w;
+    }
+    ::Window root, parent, *kids = nullptr, found = 0;
+    unsigned count = 0;
+    if (XQueryTree(x, w, &root, &parent, &kids, &count)) {
+        for (unsigned i = 0; i < count && !found; ++i)
+            found = findByTitle(x, title, kids[i]);
+        if (kids)
+            XFree(kids);
+    }
+    return found;
+}
+
+struct Image {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+};
+
+Image readPng(const std::string& path) {
+    Image img;
+    png_image p{};
+    p.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&p, path.c_str()))
+        return img;
+    p.format = PNG_FORMAT_RGB;
+    std::vector<png_byte> buf(PNG_IMAGE_SIZE(p));
+    if (!png_image_finish_read(&p, nullptr, buf.data(), 0, nullptr))
+        return img;
+    img.width = int(p.width);
+    img.height = int(p.height);
+    for (size_t i = 0; i + 2 < buf.size(); i += 3)
+        img.pixels.push_back(uint32_t(buf[i]) << 16 | uint32_t(buf[i + 1]) << 8 | buf[i + 2]);
+    return img;
+}
+
+} // namespace
+
+TEST(Smoke, ProgramShowsItsWindowTakesAClickAndSnapshotsWhatIsOnScreen) {
+    const char* app = std::getenv("SMOKE_APP");
+    const char* title = std::getenv("SMOKE_TITLE");
+    Display* x = XOpenDisplay(nullptr);
+    if (!app || !title || !x)
+        GTEST_SKIP() << "needs SMOKE_APP, SMOKE_TITLE and an X display";
+    fs::path dir = fs::temp_directory_path() / ("smoke-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+
+    {
+        Program p(app, dir);
+        ASSERT_GT(p.pid(), 0) << "cannot start " << app;
+        ASSERT_TRUE(p.connect(seconds(20))) << app << " opened no automation socket";
+
+        // The window, shown with its title, both in the program and on the X server.
+        json dump;
+        auto end = steady_clock::now() + seconds(10);
+        do {
+            dump = p.request({{"cmd", "dump"}});
+            if (dump.value("ok", false) && !dump["windows"].empty() &&
+                dump["windows"][0].value("visible", false))
+                break;
+            std::this_thread::sleep_for(milliseconds(100));
+        } while (steady_clock::now() < end);
+        ASSERT_TRUE(dump.value("ok", false)) << dump.dump();
+        ASSERT_FALSE(dump["windows"].empty()) << dump.dump();
+        EXPECT_EQ(dump["windows"][0].value("title", ""), title);
+        ::Window xw = 0;
+        for (int i = 0; i < 100 && !(xw = findByTitle(x, title, DefaultRootWindow(x))); ++i)
+            std::this_thread::sleep_for(milliseconds(50));
+        ASSERT_NE(xw, 0u) << "no X window titled " << title;
+
+        // A click on the first enabled control, through the program's event path.
+        const json* control = findPane(dump["windows"][0]["panes"], [](const json& pane) {
+            std::string cls = pane.value("class", "");
+            return pane.value("visible", false) && pane.value("enabled", false) &&
+                   (cls == "LTabsControl" || cls == "LRadioButton" || cls == "LPushButton" ||
+                    cls == "LStdButton");
+        });
+        ASSERT_NE(control, nullptr) << "no control to click in " << dump.dump();
+        json click{{"cmd", "click"}, {"pane", (*control)["id"]}};
+        if (control->value("class", "") == "LTabsControl" && control->contains("tabs") &&
+            (*control)["tabs"].size() >= 2)
+            click["tab"] = 2;
+        json answer = p.request(click);
+        EXPECT_TRUE(answer.value("ok", false)) << answer.dump();
+        if (click.contains("tab")) {
+            json after = p.request({{"cmd", "dump"}});
+            const json* tabs = findPane(after["windows"][0]["panes"], [&](const json& pane) {
+                return pane["id"] == (*control)["id"];
+            });
+            ASSERT_NE(tabs, nullptr);
+            EXPECT_EQ(tabs->value("value", 0), 2);
+        }
+
+        // The snapshot: a real picture, and the one the screen shows.
+        std::this_thread::sleep_for(milliseconds(300));
+        std::string shot = (dir / "shot.png").string();
+        answer = p.request({{"cmd", "snapshot"}, {"path", shot}});
+        ASSERT_TRUE(answer.value("ok", false)) << answer.dump();
+        Image img = readPng(shot);
+        ASSERT_GT(img.width, 0) << "unreadable snapshot";
+        std::set<uint32_t> colours(img.pixels.begin(), img.pixels.end());
+        EXPECT_GE(colours.size(), 50u) << "the snapshot is nearly blank";
+        XWindowAttributes a;
+        ASSERT_TRUE(XGetWindowAttributes(x, xw, &a));
+        int scale = std::max(1, a.width / img.width);
+        if (a.height >= img.height * scale) {
+            XImage* screen = XGetImage(x, xw, 0, 0, unsigned(img.width * scale),
+                                       unsigned(img.height * scale), AllPlanes, ZPixmap);
+            ASSERT_NE(screen, nullptr);
+            size_t same = 0;
+            for (int v = 0; v < img.height; ++v)
+                for (int h = 0; h < img.width; ++h)
+                    same += (XGetPixel(screen, h * scale, v * scale) & 0xFFFFFF) ==
+                            img.pixels[size_t(v) * size_t(img.width) + size_t(h)];
+            XDestroyImage(screen);
+            EXPECT_GE(double(same), 0.99 * double(img.pixels.size()))
+                << "the screen does not show what the snapshot holds";
+        }
+
+        // Quit, as every program on the framework has it.
+        p.request({{"cmd", "menu"}, {"command", 10}});
+        int status = -1;
+        EXPECT_TRUE(p.exited(seconds(10), &status)) << "still running after Quit";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+    fs::remove_all(dir);
+    XCloseDisplay(x);
+}
