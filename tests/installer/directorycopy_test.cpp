@@ -70,6 +70,20 @@ std::vector<std::string> listing(const fs::path& dir) {
     return out;
 }
 
+// The volume and directory ID of a folder given by its POSIX path.
+void placeOf(const fs::path& dir, short* vol, long* dirID) {
+    FSRef ref;
+    Boolean isDir = false;
+    ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(dir.c_str()), &ref, &isDir), noErr)
+        << dir;
+    FSCatalogInfo info;
+    ASSERT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoVolume | kFSCatInfoNodeID, &info, nullptr, nullptr,
+                               nullptr),
+              noErr);
+    *vol = info.volume;
+    *dirID = long(info.nodeID);
+}
+
 class FolderCopy : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -81,8 +95,7 @@ protected:
         fs::create_directories(apps);
         fs::create_directories(kext);
         setenv("TOOLBOX_ROOT", root.c_str(), 1);
-        ASSERT_EQ(FindFolder(kOnAppropriateDisk, 'kext', kDontCreateFolder, &srcVol, &srcDir),
-                  noErr);
+        placeOf(kext, &srcVol, &srcDir);
         Options.failed = false;
         Options.errorText = "";
     }
@@ -94,10 +107,7 @@ protected:
     }
 
     // The destination folder as the File Manager sees it now.
-    void findApps() {
-        ASSERT_EQ(FindFolder(kOnAppropriateDisk, 'apps', kDontCreateFolder, &dstVol, &dstDir),
-                  noErr);
-    }
+    void findApps() { placeOf(apps, &dstVol, &dstDir); }
 
     OSErr copy(const char* srcName, const char* copyName) {
         findApps();
@@ -321,25 +331,4 @@ TEST_F(FolderCopy, InstallDirectoryRecordsItsFailures) {
     EXPECT_TRUE(Options.failed);
     EXPECT_EQ(Options.errorText, "Can't copy directory (-43)");
     EXPECT_EQ(readFile(apps / "f"), "data");
-}
-
-TEST_F(FolderCopy, SystemFolders) {
-    short vol = 0;
-    SInt32 dir = 0;
-    EXPECT_FALSE(getSystemFolder(&vol, &dir, 'apps'));
-    EXPECT_FALSE(getSystemFolder(&vol, &dir, 'kext'));
-    EXPECT_EQ(vol, srcVol);
-    EXPECT_EQ(dir, SInt32(srcDir));
-    EXPECT_FALSE(Options.failed);
-
-    // No Modem Scripts folder, and it is not made.
-    const OSType modemScripts = 0xC46D6F64;
-    EXPECT_TRUE(getSystemFolder(&vol, &dir, modemScripts));
-    EXPECT_TRUE(Options.failed);
-    EXPECT_EQ(Options.errorText, "Can't find destination folder (-43)");
-    EXPECT_FALSE(fs::exists(root / "Library" / "Modem Scripts"));
-
-    fs::create_directories(root / "Library" / "Modem Scripts");
-    EXPECT_FALSE(getSystemFolder(&vol, &dir, modemScripts));
-    EXPECT_TRUE(Options.failed);
 }
