@@ -111,27 +111,31 @@ private:
             FT_Done_FreeType(library_);
     }
 
-    static std::string findFile(FaceKey key) {
-        std::string found;
-        if (FcInit()) {
+    // The font files of all eight faces, looked up once with a configuration of our own
+    // that is released again, so that fontconfig keeps nothing after the lookup.
+    void findFiles() {
+        FcConfig* config = FcInitLoadConfigAndFonts();
+        if (!config)
+            return;
+        for (int i = 0; i < 8; ++i) {
+            FaceKey key{(i & 4) != 0, (i & 2) != 0, (i & 1) != 0};
             FcPattern* pattern = FcPatternCreate();
-            FcPatternAddString(
-                pattern, FC_FAMILY,
-                reinterpret_cast<const FcChar8*>(key.mono ? "DejaVu Sans Mono" : "DejaVu Sans"));
+            const char* family = key.mono ? "DejaVu Sans Mono" : "DejaVu Sans";
+            FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
             FcPatternAddInteger(pattern, FC_WEIGHT, key.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
             FcPatternAddInteger(pattern, FC_SLANT, key.italic ? FC_SLANT_OBLIQUE : FC_SLANT_ROMAN);
-            FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+            FcConfigSubstitute(config, pattern, FcMatchPattern);
             FcDefaultSubstitute(pattern);
             FcResult result;
-            if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
+            if (FcPattern* match = FcFontMatch(config, pattern, &result)) {
                 FcChar8* file = nullptr;
                 if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
-                    found = reinterpret_cast<const char*>(file);
+                    files_[i] = reinterpret_cast<const char*>(file);
                 FcPatternDestroy(match);
             }
             FcPatternDestroy(pattern);
         }
-        return found;
+        FcConfigDestroy(config);
     }
 
     FT_Face faceFor(FaceKey key, int size) {
@@ -140,7 +144,11 @@ private:
             return nullptr;
         if (!tried_[i]) {
             tried_[i] = true;
-            std::string file = findFile(key);
+            if (!looked_) {
+                looked_ = true;
+                findFiles();
+            }
+            const std::string& file = files_[i];
             if (file.empty() || FT_New_Face(library_, file.c_str(), 0, &faces_[i]) != 0) {
                 faces_[i] = nullptr;
                 if (key.bold || key.italic || key.mono) {
@@ -168,6 +176,8 @@ private:
     FT_Face faces_[8] = {};
     bool tried_[8] = {};
     bool shared_[8] = {};
+    bool looked_ = false;
+    std::string files_[8];
     int sizes_[8] = {};
     std::unordered_map<uint64_t, Glyph> glyphs_;
 };
