@@ -185,7 +185,7 @@ LThread::LThread(Boolean, UInt32 inStackSize, EThreadOption, void** outResult)
     c.stackSize = size;
     getcontext(&c.context);
     c.context.uc_stack.ss_sp = const_cast<void*>(c.stackBottom);
-    c.context.uc_stack.ss_size = size;
+    c.context.uc_stack.ss_size = c.stackSize; // not `size`: getcontext may clobber it
     c.context.uc_link = nullptr;
     makecontext(&c.context, &ThreadContext::Entry, 0);
     c.state = ThreadState::Suspended;
