@@ -10,6 +10,9 @@
 namespace {
 
 constexpr OSErr kParamErr = -50;
+// The largest world made with its own pixels (256 MB): a bigger request, such as a
+// picture's frame that lies, is memFullErr rather than an exhausted machine.
+constexpr long kMaxWorldPixels = 64L * 1024 * 1024;
 
 GDevice gMainDevice{0, nil, Rect{0, 0, 768, 1024}};
 GDHandle gCurrentDevice = nullptr;
@@ -88,6 +91,10 @@ QDErr NewGWorld(GWorldPtr* world, short depth, const Rect* boundsRect, CTabHandl
     }
     long width = boundsRect->right - boundsRect->left;
     long height = boundsRect->bottom - boundsRect->top;
+    if (width * height > kMaxWorldPixels) {
+        qd::setError(memFullErr);
+        return memFullErr;
+    }
     long rowBytes = width * 4;
     auto* pixels = static_cast<uint32_t*>(std::malloc(size_t(rowBytes) * size_t(height)));
     GrafPtr port =

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace qd {
 namespace {
@@ -80,38 +81,73 @@ bool transfer(const Source& src, const Surface& dst, const IRect& srcRect, const
     const int64_t sw = srcRect.right - srcRect.left, sh = srcRect.bottom - srcRect.top;
     const int64_t dw = dstRect.right - dstRect.left, dh = dstRect.bottom - dstRect.top;
     const bool plain = colors.fore == 0x000000 && colors.back == 0xFFFFFF;
+
+    // The source column of every destination column (-1 outside the source).
+    std::vector<int> columns(size_t(clip.right - clip.left));
+    for (int x = clip.left; x < clip.right; ++x) {
+        int sx = srcRect.left + int((x - dstRect.left) * sw / dw);
+        columns[size_t(x - clip.left)] =
+            sx >= src.bounds.left && sx < src.bounds.right ? sx - src.bounds.left : -1;
+    }
+
+    // Source and destination in one buffer (scrolling): read from a copy.
+    Source from = src;
+    std::vector<uint8_t> copy;
+    const uintptr_t dstBegin = reinterpret_cast<uintptr_t>(dst.pixels);
+    const uintptr_t dstEnd =
+        dstBegin + uintptr_t(long(dst.bounds.bottom - dst.bounds.top) * dst.rowPixels * 4);
+    const uint8_t* srcEnd = src.base + long(src.bounds.bottom - src.bounds.top) * src.rowBytes;
+    if (reinterpret_cast<uintptr_t>(src.base) < dstEnd &&
+        dstBegin < reinterpret_cast<uintptr_t>(srcEnd)) {
+        copy.assign(src.base, srcEnd);
+        from.base = copy.data();
+    }
+
+    const bool oneToOne = sw == dw && from.depth == 32;
     for (int y = clip.top; y < clip.bottom; ++y) {
         int sy = srcRect.top + int((y - dstRect.top) * sh / dh);
-        if (sy < src.bounds.top || sy >= src.bounds.bottom)
+        if (sy < from.bounds.top || sy >= from.bounds.bottom)
             continue;
-        const uint8_t* row = src.base + long(sy - src.bounds.top) * src.rowBytes;
+        const uint8_t* row = from.base + long(sy - from.bounds.top) * from.rowBytes;
         uint32_t* out = pixelAt(dst, clip.left, y);
-        for (int x = clip.left; x < clip.right; ++x, ++out) {
-            int sx = srcRect.left + int((x - dstRect.left) * sw / dw);
-            if (sx < src.bounds.left || sx >= src.bounds.right)
+        const uint32_t* px = reinterpret_cast<const uint32_t*>(row);
+        if (oneToOne && plain && (mode == srcCopy || mode == ditherCopy)) {
+            // Straight copy of the columns that lie inside the source.
+            size_t first = 0, n = columns.size();
+            while (first < n && columns[first] < 0)
+                ++first;
+            size_t last = first;
+            while (last < n && columns[last] >= 0)
+                ++last;
+            for (size_t i = first; i < last; ++i)
+                out[i] = px[columns[first] + int(i - first)] & 0xFFFFFF;
+            continue;
+        }
+        for (size_t i = 0; i < columns.size(); ++i) {
+            int ix = columns[i];
+            if (ix < 0)
                 continue;
-            int ix = sx - src.bounds.left;
-            if (src.depth == 1) {
+            if (from.depth == 1) {
                 bool set = (row[ix >> 3] >> (7 - (ix & 7))) & 1;
                 if (set)
-                    *out = colors.fore;
+                    out[i] = colors.fore;
                 else if (mode == srcCopy || mode == ditherCopy)
-                    *out = colors.back;
+                    out[i] = colors.back;
                 continue;
             }
-            uint32_t s = reinterpret_cast<const uint32_t*>(row)[ix] & 0xFFFFFF;
+            uint32_t s = px[ix] & 0xFFFFFF;
             switch (mode) {
             case transparent:
                 if (s != colors.back)
-                    *out = s;
+                    out[i] = s;
                 break;
             case srcOr:
                 // The darker the source, the more foreground colour it brings.
-                *out = blendByChannel(*out, colors.fore, s);
+                out[i] = blendByChannel(out[i], colors.fore, s);
                 break;
             default:
                 // Black takes the foreground colour, white the background colour.
-                *out = plain ? s : blendByChannel(colors.back, colors.fore, s);
+                out[i] = plain ? s : blendByChannel(colors.back, colors.fore, s);
                 break;
             }
         }

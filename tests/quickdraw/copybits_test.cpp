@@ -119,3 +119,17 @@ TEST_F(Transfer, OneBitSourcePaintsForeground) {
     CopyBits(&bm, GetPortBitMapForCopyBits(canvas), &bm.bounds, &to, srcCopy, nil);
     EXPECT_EQ(at(1, 0), kWhite); // the background colour
 }
+
+TEST_F(Transfer, OverlappingCopyWithinOnePortScrolls) {
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            dst[size_t(y * W + x)] = uint32_t(y * 16 + x);
+    // Down and right by one: every pixel must come from the picture before the copy.
+    Rect from{0, 0, H - 1, W - 1}, to{1, 1, H, W};
+    const BitMap* bits = GetPortBitMapForCopyBits(canvas);
+    CopyBits(bits, bits, &from, &to, srcCopy, nil);
+    for (int y = 1; y < H; ++y)
+        for (int x = 1; x < W; ++x)
+            ASSERT_EQ(at(x, y), uint32_t((y - 1) * 16 + x - 1)) << x << "," << y;
+    EXPECT_EQ(at(0, 0), 0u);
+}

@@ -201,4 +201,7 @@ TEST(GWorld, OffscreenRoundTripAndRefusals) {
     EXPECT_NE(NewGWorld(&world, 0, &empty, nil, nil, 0), noErr);
     EXPECT_EQ(world, nullptr);
     EXPECT_EQ(NewGWorld(&world, 8, &bounds, nil, nil, 0), cDepthErr);
+    Rect huge{0, 0, 30000, 30000}; // 3.6 GB of pixels
+    EXPECT_EQ(NewGWorld(&world, 0, &huge, nil, nil, 0), memFullErr);
+    EXPECT_EQ(world, nullptr);
 }
