@@ -332,3 +332,16 @@ TEST_F(FolderCopy, InstallDirectoryRecordsItsFailures) {
     EXPECT_EQ(Options.errorText, "Can't copy directory (-43)");
     EXPECT_EQ(readFile(apps / "f"), "data");
 }
+
+TEST_F(FolderCopy, TopFolderAttributesThatCannotBeWritten) {
+    writeFile(kext / "Src" / "f", "data");
+    writeFile(sidecar(kext / "Src"),
+              fixture::makeAppleDouble(
+                  {{kComment, "top"},
+                   {kFinderInfo, std::string(8, '\0') + "\x40\x00" + std::string(22, '\0')}}));
+    // A folder where the new folder's sidecar would go.
+    fs::create_directories(apps / "._Copy");
+    OSErr err = copy("Src", "Copy");
+    EXPECT_NE(err, noErr);
+    EXPECT_EQ(readFile(apps / "Copy" / "f"), "data");
+}
