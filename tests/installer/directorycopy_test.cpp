@@ -345,3 +345,23 @@ TEST_F(FolderCopy, TopFolderAttributesThatCannotBeWritten) {
     EXPECT_NE(err, noErr);
     EXPECT_EQ(readFile(apps / "Copy" / "f"), "data");
 }
+TEST_F(FolderCopy, SystemFolders) {
+    short vol = 0;
+    SInt32 dir = 0;
+    EXPECT_FALSE(getSystemFolder(&vol, &dir, 'apps'));
+    EXPECT_FALSE(getSystemFolder(&vol, &dir, 'kext'));
+    EXPECT_EQ(vol, srcVol);
+    EXPECT_EQ(dir, SInt32(srcDir));
+    EXPECT_FALSE(Options.failed);
+
+    // No Modem Scripts folder, and it is not made.
+    const OSType modemScripts = 0xC46D6F64;
+    EXPECT_TRUE(getSystemFolder(&vol, &dir, modemScripts));
+    EXPECT_TRUE(Options.failed);
+    EXPECT_EQ(Options.errorText, "Can't find destination folder (-43)");
+    EXPECT_FALSE(fs::exists(root / "Library" / "Modem Scripts"));
+
+    fs::create_directories(root / "Library" / "Modem Scripts");
+    EXPECT_FALSE(getSystemFolder(&vol, &dir, modemScripts));
+    EXPECT_TRUE(Options.failed);
+}
