@@ -27,6 +27,7 @@ bool ReadBytes(ResType inType, ResIDT inID, std::vector<UInt8>& outBytes) {
         return false;
     auto* p = reinterpret_cast<const UInt8*>(*h);
     outBytes.assign(p, p + GetHandleSize(h));
+    ReleaseResource(h); // the copy is all that is needed
     return true;
 }
 } // namespace

@@ -130,9 +130,10 @@ LayoutNode UReanimator::ReadLayout(ResIDT inLayoutID) {
     Handle h = GetResource(FOUR_CHAR_CODE("PPob"), inLayoutID);
     if (h == nullptr || *h == nullptr)
         throw LException(err_ResNotFound, Where(inLayoutID) + ": no such resource");
-    LayoutNode node =
-        ParseLayout(reinterpret_cast<const UInt8*>(*h), size_t(GetHandleSize(h)), inLayoutID);
-    return node;
+    std::vector<UInt8> bytes(reinterpret_cast<const UInt8*>(*h),
+                             reinterpret_cast<const UInt8*>(*h) + GetHandleSize(h));
+    ReleaseResource(h); // the parse works on its own copy
+    return ParseLayout(bytes.data(), bytes.size(), inLayoutID);
 }
 
 LPane* UReanimator::BuildTree(const LayoutNode& inRoot, ResIDT inLayoutID, LView* inSuperView,

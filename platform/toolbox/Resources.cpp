@@ -27,7 +27,9 @@ struct Chain {
 };
 
 Chain& chain() {
-    static Chain c;
+    // Never destroyed: handles still loaded at exit stay reachable (and valid for
+    // anything that runs during exit).
+    static Chain& c = *new Chain;
     return c;
 }
 

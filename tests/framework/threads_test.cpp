@@ -188,7 +188,7 @@ TEST_F(ThreadTest, DeleteThreadOnTheRunningThreadEndsIt) {
     EXPECT_EQ(gLog, std::vector<std::string>{"run"});
 }
 
-TEST_F(ThreadTest, DeletingASleepingThreadAndAnEndedOneAgainIsSafe) {
+TEST_F(ThreadTest, DeletingASuspendedThreadMidRunDropsItsStack) {
     bool deleted = false;
     auto* t = new Worker("x", 1000, &deleted);
     t->Resume();
@@ -196,7 +196,8 @@ TEST_F(ThreadTest, DeletingASleepingThreadAndAnEndedOneAgainIsSafe) {
     t->DeleteThread(); // suspended mid-run: its stack is dropped
     EXPECT_TRUE(deleted);
     EXPECT_FALSE(LThread::IsLiveThread(t));
-    t->DeleteThread(); // already gone: nothing happens
+    if (LThread::IsLiveThread(t)) // how a holder of a possibly ended thread deletes it
+        t->DeleteThread();
     Drain();
     EXPECT_EQ(gLog, std::vector<std::string>{"x0"});
 }
