@@ -252,7 +252,7 @@ public:
         struct stat st;
         int in = openSidecar(from, st);
         if (in < 0) {
-            if (errno == ENOENT)
+            if (errno == ENOENT || errno == ENAMETOOLONG)
                 return noErr;
             complain(from, std::strerror(errno));
             return ioErr;

@@ -260,3 +260,66 @@ TEST_F(Files, NeverWritesThroughALinkItDidNotMake) {
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "precious");
     unlink(outside.c_str());
 }
+
+TEST_F(Files, PermissionsChangeAloneAndPathsNeverOverrunTheBuffer) {
+    makeFile(dir, "tool", "#!/bin/sh\n");
+    ASSERT_EQ(chmod(host("tool").c_str(), 0640), 0);
+    CInfoPBRec before;
+    Str63 name;
+    ASSERT_EQ(info(dir, "tool", before, name), noErr);
+    ASSERT_EQ(HSetFLock(vol, dir, P("tool")), noErr);
+    FSSpec spec;
+    ASSERT_EQ(FSMakeFSSpec(vol, dir, P("tool"), &spec), noErr);
+    FSRef ref;
+    ASSERT_EQ(FSpMakeFSRef(&spec, &ref), noErr);
+    FSCatalogInfo ci{};
+    ASSERT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoPermissions, &ci, nullptr, nullptr, nullptr), noErr);
+    EXPECT_EQ(ci.permissions[2] & 07777, 0640u);
+    ci.permissions[2] |= 0x49;
+    ASSERT_EQ(FSSetCatalogInfo(&ref, kFSCatInfoPermissions, &ci), noErr);
+    struct stat st;
+    ASSERT_EQ(stat(host("tool").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0751u);
+    CInfoPBRec after;
+    ASSERT_EQ(info(dir, "tool", after, name), noErr);
+    EXPECT_EQ(after.hFileInfo.ioFlFndrInfo.fdType, before.hFileInfo.ioFlFndrInfo.fdType);
+    EXPECT_EQ(after.hFileInfo.ioFlMdDat, before.hFileInfo.ioFlMdDat);
+    EXPECT_TRUE(after.hFileInfo.ioFlAttrib & kioFlAttribLockedMask);
+    EXPECT_EQ(FSSetCatalogInfo(&ref, kFSCatInfoPermissions | kFSCatInfoCreateDate, &ci), paramErr);
+
+    std::string full = host("tool");
+    UInt8 path[600];
+    std::memset(path, 0x5A, sizeof path);
+    ASSERT_EQ(FSRefMakePath(&ref, path, UInt32(full.size() + 1)), noErr);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(path)), full);
+    std::memset(path, 0x5A, sizeof path);
+    EXPECT_EQ(FSRefMakePath(&ref, path, UInt32(full.size())), paramErr);
+    EXPECT_EQ(path[0], 0);
+    EXPECT_EQ(path[full.size()], 0x5A); // nothing written past what was offered
+}
+
+TEST_F(Files, FoldersKeepTheirIDsAndTheVolumeRootIsTwo) {
+    long a = makeDir(dir, "a");
+    CInfoPBRec pb;
+    Str63 name;
+    ASSERT_EQ(info(dir, "a", pb, name), noErr);
+    EXPECT_EQ(pb.dirInfo.ioDrDirID, a);
+    long b = makeDir(a, "b");
+    ASSERT_EQ(info(a, "b", pb, name), noErr); // seen again by name: the same ID
+    EXPECT_EQ(pb.dirInfo.ioDrDirID, b);
+    FSSpec spec;
+    ASSERT_EQ(FSMakeFSSpec(vol, fsRtDirID, nullptr, &spec), noErr);
+    EXPECT_EQ(spec.parID, fsRtParID);
+    FSSpec root2;
+    EXPECT_EQ(FSMakeFSSpec(vol, fsRtParID, spec.name, &root2), noErr);
+    EXPECT_EQ(root2.parID, fsRtParID);
+    XVolumeParam vp{};
+    Str255 volName;
+    vp.ioNamePtr = volName;
+    vp.ioVRefNum = vol;
+    ASSERT_EQ(PBXGetVolInfoSync(&vp), noErr);
+    EXPECT_EQ(str(volName), str(spec.name));
+    EXPECT_EQ(vp.ioVSigWord, 0x482B);
+    FSSpec up;
+    EXPECT_EQ(FSMakeFSSpec(vol, fsRtDirID, P("::x"), &up), dirNFErr); // nothing above a root
+}
