@@ -108,6 +108,11 @@ int openSidecar(const Place& item, struct stat& st) {
         errno = EINVAL;
         return -1;
     }
+    if (st.st_size == 0) { // holds nothing
+        close(fd);
+        errno = ENOENT;
+        return -1;
+    }
     return fd;
 }
 
