@@ -4,6 +4,8 @@
 
 #include <sys/mman.h>
 #include <ucontext.h>
+
+#include <cxxabi.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +30,19 @@
 
 namespace PP {
 
+// The C++ runtime keeps the exceptions being handled (and the count of those in flight)
+// per OS thread; each of our threads needs its own, or a thread that yields inside a
+// catch block would see another's.
+struct ExceptionGlobals {
+    void* caughtExceptions = nullptr;
+    unsigned int uncaughtExceptions = 0;
+};
+static_assert(sizeof(ExceptionGlobals) == 2 * sizeof(void*));
+
+ExceptionGlobals* RuntimeExceptionGlobals() {
+    return reinterpret_cast<ExceptionGlobals*>(abi::__cxa_get_globals());
+}
+
 enum class ThreadState { Suspended, Ready, Running, Sleeping, Done };
 
 struct ThreadContext {
@@ -41,6 +56,7 @@ struct ThreadContext {
     std::chrono::steady_clock::time_point wake{};
     bool isMain = false;
     bool started = false;
+    ExceptionGlobals exceptions;
 
     static void Entry();
     static void SwitchTo(LThread* from, LThread* to, bool fromEnds);
@@ -115,6 +131,9 @@ void ThreadContext::SwitchTo(LThread* from, LThread* to, bool fromEnds) {
     ThreadContext& t = *to->mContext;
     t.state = ThreadState::Running;
     sCurrent = to;
+    ExceptionGlobals* runtime = RuntimeExceptionGlobals();
+    f.exceptions = *runtime;
+    *runtime = t.exceptions;
 #ifdef PP_ASAN
     __sanitizer_start_switch_fiber(fromEnds ? nullptr : &f.fakeStack, t.stackBottom, t.stackSize);
 #else

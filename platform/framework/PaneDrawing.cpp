@@ -3,10 +3,13 @@
 #include "LPanes.h"
 #include "PaneText.h"
 
+#include <MacMemory.h>
 #include <QuickDraw.h>
+#include <Resources.h>
 #include <UAppearance.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 UInt16 StateOf(const LPane& inPane, bool inPressed = false) {
@@ -132,5 +135,19 @@ void LGroupBox::DrawSelf() {
     UAppearance::DrawGroupBox(frame, mTitle, StateOf(*this));
 }
 
-void LPicture::DrawSelf() {}
+void LPicture::DrawSelf() {
+    if (mPictureID == 0)
+        return;
+    Handle h = GetResource(FOUR_CHAR_CODE("PICT"), mPictureID);
+    if (h == nullptr || *h == nullptr || GetHandleSize(h) < 10)
+        return;
+    // The picture keeps its own size (its frame, after the size word), at the top left.
+    const auto* b = reinterpret_cast<const UInt8*>(*h);
+    auto word = [b](int at) { return SInt16((b[at] << 8) | b[at + 1]); };
+    Rect frame;
+    CalcLocalFrameRect(frame);
+    Rect dst{frame.top, frame.left, SInt16(frame.top + (word(6) - word(2))),
+             SInt16(frame.left + (word(8) - word(4)))};
+    DrawPicture(reinterpret_cast<PicHandle>(h), &dst);
+}
 void LIconPane::DrawSelf() {}

@@ -248,3 +248,38 @@ TEST_F(ThreadTest, SimpleThreadRunsItsProcWithItsArgument) {
 }
 
 } // namespace
+
+namespace {
+
+// Yields while handling an exception; the other thread throws and catches its own.
+class CatchAndYield : public LThread {
+public:
+    explicit CatchAndYield(std::string name) : LThread(false), mName(std::move(name)) {}
+
+protected:
+    void* Run() override {
+        try {
+            throw std::runtime_error(mName);
+        } catch (const std::exception& e) {
+            Yield(); // the other thread throws, catches and rethrows meanwhile
+            try {
+                throw;
+            } catch (const std::exception& again) {
+                gLog.push_back(again.what());
+            }
+        }
+        return nullptr;
+    }
+    std::string mName;
+};
+
+TEST_F(ThreadTest, EachThreadKeepsTheExceptionItIsHandling) {
+    auto* a = new CatchAndYield("a");
+    auto* b = new CatchAndYield("b");
+    a->Resume();
+    b->Resume();
+    Drain();
+    EXPECT_EQ(gLog, (std::vector<std::string>{"a", "b"}));
+}
+
+} // namespace
