@@ -454,8 +454,8 @@ private:
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             SdlWindow* w = find(e.key.windowID);
-            if (!w && !windows_.empty())
-                w = windows_.begin()->second;
+            if (!w)
+                return; // no window of ours has the keyboard
             UInt16 mods = keyTable().macModifiers(hostModifiers(e.key.keysym.mod)) | btnState;
             bool down = e.type == SDL_KEYDOWN;
             // The typed text comes as its own event right behind the key; it knows the
