@@ -63,7 +63,8 @@ struct Bitmap {
     Rect srcRect{}; // defaults to bounds
     Rect dstRect{}; // defaults to bounds
     short mode = 0;
-    Rect mask{}; // for the Rgn forms; defaults to dstRect
+    Rect mask{};      // for the Rgn forms; defaults to dstRect
+    int rowBytes = 0; // 0: even, at least 8, outside 201-250; below 8 the rows lie plain
 };
 
 class Writer {
@@ -129,6 +130,8 @@ public:
         rowBytes = std::max(8, (rowBytes + 1) & ~1);
         if (rowBytes > 200 && rowBytes <= 250)
             rowBytes = 252;
+        if (b.rowBytes)
+            rowBytes = b.rowBytes;
         op(b.opcode);
         if (direct)
             u32(0x000000FF);
@@ -193,7 +196,7 @@ public:
                     row[size_t(2 * x + 1)] = uint8_t(v);
                 }
                 unit = b.packType == 1 ? 1 : 2;
-            } else if (b.packType == 1) {
+            } else if (b.packType == 1 || rowBytes < 8) {
                 row.assign(size_t(rowBytes), 0);
                 for (int x = 0; x < img.width; ++x)
                     for (int c = 0; c < 3; ++c)

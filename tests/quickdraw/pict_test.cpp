@@ -134,14 +134,18 @@ TEST(Pict, EveryOpcodeDepthAndPackingDecodesExactly) {
         int cmpCount;
         int width;
         bool pixMap;
+        int rowBytes = 0;
     } cases[] = {
-        {0x90, 1, 0, 1, 20, false}, {0x91, 1, 0, 1, 20, false},  {0x98, 1, 0, 1, 70, false},
-        {0x99, 1, 0, 1, 9, false},  {0x90, 2, 0, 1, 13, true},   {0x98, 2, 0, 1, 40, true},
-        {0x98, 4, 0, 1, 33, true},  {0x99, 4, 0, 1, 600, true},  {0x90, 8, 0, 1, 9, true},
-        {0x98, 8, 0, 1, 30, true},  {0x98, 8, 0, 1, 260, true},  {0x98, 1, 0, 1, 64, true},
-        {0x9A, 16, 0, 3, 20, true}, {0x9A, 16, 3, 3, 150, true}, {0x9B, 16, 1, 3, 7, true},
-        {0x9A, 32, 0, 3, 20, true}, {0x9A, 32, 4, 3, 90, true},  {0x9A, 32, 4, 4, 25, true},
-        {0x9B, 32, 1, 3, 6, true},  {0x9A, 32, 2, 3, 11, true},  {0x9A, 32, 4, 3, 1, true},
+        // rowBytes below 8: rows stored plain, whatever the opcode.
+        {0x98, 8, 0, 1, 5, true, 6},  {0x99, 1, 0, 1, 7, false, 2}, {0x9A, 16, 0, 3, 3, true, 6},
+        {0x9A, 32, 0, 3, 1, true, 4}, {0x90, 1, 0, 1, 20, false},   {0x91, 1, 0, 1, 20, false},
+        {0x98, 1, 0, 1, 70, false},   {0x99, 1, 0, 1, 9, false},    {0x90, 2, 0, 1, 13, true},
+        {0x98, 2, 0, 1, 40, true},    {0x98, 4, 0, 1, 33, true},    {0x99, 4, 0, 1, 600, true},
+        {0x90, 8, 0, 1, 9, true},     {0x98, 8, 0, 1, 30, true},    {0x98, 8, 0, 1, 260, true},
+        {0x98, 1, 0, 1, 64, true},    {0x9A, 16, 0, 3, 20, true},   {0x9A, 16, 3, 3, 150, true},
+        {0x9B, 16, 1, 3, 7, true},    {0x9A, 32, 0, 3, 20, true},   {0x9A, 32, 4, 3, 90, true},
+        {0x9A, 32, 4, 4, 25, true},   {0x9B, 32, 1, 3, 6, true},    {0x9A, 32, 2, 3, 11, true},
+        {0x9A, 32, 4, 3, 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("opcode " + std::to_string(c.opcode) + " depth " + std::to_string(c.depth) +
@@ -157,6 +161,7 @@ TEST(Pict, EveryOpcodeDepthAndPackingDecodesExactly) {
         b.packType = c.packType;
         b.cmpCount = c.cmpCount;
         b.pixMap = c.pixMap;
+        b.rowBytes = c.rowBytes;
         w.bitmap(img, b);
         std::vector<uint8_t> bytes = w.finish();
         Drawn d = draw(bytes, c.width, height);
