@@ -109,8 +109,33 @@ protected:
     }
 
     void key(KeySym sym, bool down) {
-        XTestFakeKeyEvent(x_, XKeysymToKeycode(x_, sym), down, CurrentTime);
+        XTestFakeKeyEvent(x_, keycodeFor(sym), down, CurrentTime);
         XFlush(x_);
+    }
+
+    // The key that types `sym`; one the layout lacks is put on a spare key code.
+    KeyCode keycodeFor(KeySym sym) {
+        if (KeyCode k = XKeysymToKeycode(x_, sym))
+            return k;
+        int min, max, per;
+        XDisplayKeycodes(x_, &min, &max);
+        KeySym* map = XGetKeyboardMapping(x_, KeyCode(min), max - min + 1, &per);
+        KeyCode spare = 0;
+        for (int k = max; k >= min && !spare; --k) {
+            bool empty = true;
+            for (int i = 0; i < per; ++i)
+                empty = empty && map[(k - min) * per + i] == NoSymbol;
+            if (empty)
+                spare = KeyCode(k);
+        }
+        XFree(map);
+        if (spare) {
+            KeySym syms[2] = {sym, sym};
+            XChangeKeyboardMapping(x_, spare, 2, syms, 1);
+            XSync(x_, False);
+            pump(200); // the client sees the new mapping
+        }
+        return spare;
     }
 
     uint32_t screenPixel(::Window xw, int x, int y) {
