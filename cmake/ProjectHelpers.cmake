@@ -29,8 +29,11 @@ function(project_fuzz name source corpus)
         target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
         target_link_options(${name} PRIVATE -fsanitize=fuzzer)
         target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+        # New inputs go to the first folder: keep them in the build tree, not among the seeds.
+        set(found ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
+        file(MAKE_DIRECTORY ${found})
         add_test(NAME ${name}
-                 COMMAND ${name} -max_total_time=20 -rss_limit_mb=1024 ${corpus})
+                 COMMAND ${name} -max_total_time=20 -rss_limit_mb=1024 ${found} ${corpus})
     else()
         add_executable(${name} ${source} ${CMAKE_SOURCE_DIR}/tests/fuzz/replay_main.cpp)
         target_link_libraries(${name} PRIVATE ${ARG_DEPS})
