@@ -15,8 +15,12 @@ std::unique_ptr<Backend> choose() {
         sdl = false;
     else if (want && std::strcmp(want, "sdl") == 0)
         sdl = true;
-    else
+    else {
+        if (want && *want)
+            std::fprintf(stderr, "display: PP_DISPLAY=%s is neither sdl nor headless, ignored\n",
+                         want);
         sdl = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    }
     if (sdl) {
         if (auto b = makeSdlBackend())
             return b;
