@@ -23,12 +23,22 @@ Ptr allocateBuffer(Size size) {
 
 Ptr (*gCopyBufferAllocator)(Size size) = nullptr;
 
-UInt32 ForkAllocBlocks(UInt32 logicalLength, UInt32 blocksPerAllocBlock) {
-    UInt32 forkBlocks = (logicalLength >> 9) + ((logicalLength & 0x1FF) ? 1 : 0);
-    if (blocksPerAllocBlock == 0)
-        blocksPerAllocBlock = 1;
-    return forkBlocks / blocksPerAllocBlock + ((forkBlocks % blocksPerAllocBlock) ? 1 : 0);
+UInt32 ForkBlocks(UInt32 logicalLength) {
+    return (logicalLength >> 9) + ((logicalLength & 0x1FF) ? 1 : 0);
 }
+
+UInt32 AllocBlocks(UInt32 blocks, UInt32 blocksPerAllocBlock) {
+    return blocks / blocksPerAllocBlock + ((blocks % blocksPerAllocBlock) ? 1 : 0);
+}
+
+namespace {
+
+void addFork(PreflightGlobals* g, UInt32 logicalLength) {
+    g->forkBlocks = ForkBlocks(logicalLength);
+    g->allocBlocksNeeded += AllocBlocks(g->forkBlocks, g->blocksPerAllocBlock);
+}
+
+} // namespace
 
 void GetLevelSize(SInt32 dirID, PreflightGlobals* g) {
     for (int index = 1; index <= kLastIndex; ++index) {
@@ -41,11 +51,8 @@ void GetLevelSize(SInt32 dirID, PreflightGlobals* g) {
             GetLevelSize(g->catInfo.dirInfo.ioDrDirID, g);
             g->result = noErr;
         } else {
-            g->forkBlocks = ForkAllocBlocks(g->catInfo.hFileInfo.ioFlLgLen, g->blocksPerAllocBlock);
-            g->allocBlocksNeeded += g->forkBlocks;
-            g->forkBlocks =
-                ForkAllocBlocks(g->catInfo.hFileInfo.ioFlRLgLen, g->blocksPerAllocBlock);
-            g->allocBlocksNeeded += g->forkBlocks;
+            addFork(g, g->catInfo.hFileInfo.ioFlLgLen);
+            addFork(g, g->catInfo.hFileInfo.ioFlRLgLen);
         }
     }
 }

@@ -57,5 +57,7 @@ void CopyLevel(SInt32 srcDirID, SInt32 dstDirID, EnumerateGlobals* g);
 // Takes the place of NewPtr for the copy buffer when set, so that tests can refuse it.
 extern Ptr (*gCopyBufferAllocator)(Size size);
 
-// Allocation blocks of one fork, in 512-byte blocks per allocation block.
-UInt32 ForkAllocBlocks(UInt32 logicalLength, UInt32 blocksPerAllocBlock);
+// 512-byte blocks of a fork of that logical length, rounded up.
+UInt32 ForkBlocks(UInt32 logicalLength);
+// Allocation blocks that hold that many 512-byte blocks, rounded up; blocksPerAllocBlock > 0.
+UInt32 AllocBlocks(UInt32 blocks, UInt32 blocksPerAllocBlock);

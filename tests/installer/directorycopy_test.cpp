@@ -157,12 +157,20 @@ std::map<uint32_t, std::string> entries(const fs::path& p) {
 
 TEST(ForkBlocks, RoundUpToWholeBlocks) {
     struct Case {
-        UInt32 length, perAlloc, blocks;
+        UInt32 length, blocks;
     };
-    const Case cases[] = {{0, 1, 0},    {1, 1, 1},    {512, 1, 1},  {513, 1, 2},
-                          {5000, 8, 2}, {4096, 8, 1}, {4097, 8, 2}, {0xFFFFFFFF, 1, 8388608}};
+    const Case cases[] = {
+        {0, 0}, {1, 1}, {511, 1}, {512, 1}, {513, 2}, {5000, 10}, {0xFFFFFFFF, 8388608}};
     for (const Case& c : cases)
-        EXPECT_EQ(ForkAllocBlocks(c.length, c.perAlloc), c.blocks) << c.length << "/" << c.perAlloc;
+        EXPECT_EQ(ForkBlocks(c.length), c.blocks) << c.length;
+
+    struct Alloc {
+        UInt32 blocks, perAlloc, allocBlocks;
+    };
+    const Alloc allocs[] = {{0, 8, 0}, {1, 8, 1}, {8, 8, 1}, {9, 8, 2}, {10, 8, 2}, {7, 1, 7}};
+    for (const Alloc& a : allocs)
+        EXPECT_EQ(AllocBlocks(a.blocks, a.perAlloc), a.allocBlocks)
+            << a.blocks << "/" << a.perAlloc;
 }
 
 TEST_F(FolderCopy, CopyCarriesForksFinderInfoAndComments) {
@@ -299,6 +307,24 @@ TEST_F(FolderCopy, FullDiskBeforeAnythingIsWritten) {
     fs::remove(kext / "Src" / "big");
     EXPECT_EQ(copy("Src", "Copy"), noErr);
     EXPECT_EQ(readFile(apps / "Copy" / "small"), "s");
+}
+
+TEST_F(FolderCopy, RoomIsCountedInAllocationBlocks) {
+    if (mount("tmpfs", apps.c_str(), "tmpfs", 0, "size=256k") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): " << std::strerror(errno);
+    mounted = true;
+    // 256 KB of 4 KB blocks: two forks of 32 blocks each fill the volume exactly.
+    writeFile(kext / "Src" / "a", std::string(32 * 4096, 'a'));
+    writeFile(kext / "Src" / "b", std::string(31 * 4096 + 1, 'b'));
+    EXPECT_EQ(copy("Src", nullptr), noErr);
+    EXPECT_EQ(fs::file_size(apps / "b"), 31u * 4096 + 1);
+
+    fs::remove(apps / "a");
+    fs::remove(apps / "b");
+    // One byte more needs one more block.
+    writeFile(kext / "Src" / "c", "c");
+    EXPECT_EQ(copy("Src", nullptr), dskFulErr);
+    EXPECT_EQ(listing(apps), std::vector<std::string>{});
 }
 
 TEST_F(FolderCopy, NoCopyBuffer) {
