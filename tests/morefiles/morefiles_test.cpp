@@ -209,3 +209,50 @@ TEST_F(MoreFiles, FolderAttributesAndCommentsCopy) {
     ASSERT_EQ(info(dir, "other", b, n), noErr);
     EXPECT_FALSE(b.hFileInfo.ioFlAttrib & kioFlAttribLockedMask);
 }
+
+// A small file system of its own: a second volume, and a disk that really fills.
+class SmallVolume : public MoreFiles {
+protected:
+    std::string mnt;
+    void SetUp() override {
+        MoreFiles::SetUp();
+        mnt = host("small");
+        ASSERT_EQ(mkdir(mnt.c_str(), 0755), 0);
+        if (geteuid() != 0 ||
+            std::system(("mount -t tmpfs -o size=256k tmpfs '" + mnt + "' 2>/dev/null").c_str()) !=
+                0)
+            GTEST_SKIP() << "cannot mount a tmpfs here";
+        mounted = true;
+    }
+    void TearDown() override {
+        if (mounted)
+            std::system(("umount -l '" + mnt + "'").c_str()); // the catalog keeps it open
+        MoreFiles::TearDown();
+    }
+    bool mounted = false;
+};
+
+TEST_F(SmallVolume, IsAVolumeOfItsOwnAndAFullDiskLeavesNoPartialCopy) {
+    short small = 0;
+    long smallRoot = 0;
+    placeOf(mnt, small, smallRoot);
+    EXPECT_NE(small, vol);
+    EXPECT_EQ(smallRoot, fsRtDirID);
+    // The mount point is no item of the outer volume.
+    CInfoPBRec pb;
+    Str63 n;
+    EXPECT_EQ(info(dir, "small", pb, n), fnfErr);
+
+    makeFile(src, "big", std::string(512 * 1024, 'b'));
+    EXPECT_EQ(FileCopy(vol, src, P("big"), small, fsRtDirID, nullptr, nullptr, nullptr, 0, true),
+              dskFulErr);
+    EXPECT_EQ(FileCopy(vol, src, P("big"), small, fsRtDirID, nullptr, nullptr, nullptr, 0, false),
+              dskFulErr);
+    EXPECT_FALSE(existsHost("small/big"));
+    // Across volumes the data goes through the buffer when the kernel will not copy it.
+    makeRichFile(src, "rich");
+    ASSERT_EQ(FileCopy(vol, src, P("rich"), small, fsRtDirID, nullptr, nullptr, nullptr, 0, true),
+              noErr);
+    EXPECT_EQ(readHost("small/rich"), "data fork");
+    EXPECT_EQ(readHost("small/._rich"), readHost("src/._rich"));
+}
