@@ -56,8 +56,21 @@ OSErr DTSetComment(short vRefNum, long dirID, ConstStr255Param name, ConstStr255
 
 OSErr DTCopyComment(short srcVRefNum, long srcDirID, ConstStr255Param srcName, short dstVRefNum,
                     long dstDirID, ConstStr255Param dstName) {
-    Str255 comment;
-    if (OSErr err = DTGetComment(srcVRefNum, srcDirID, srcName, comment))
+    Guard g(catalog::lock());
+    Item src, dst;
+    if (OSErr err = catalog::resolve(srcVRefNum, SInt32(srcDirID), srcName, src, true))
         return err;
-    return DTSetComment(dstVRefNum, dstDirID, dstName, comment);
+    if (OSErr err = catalog::resolve(dstVRefNum, SInt32(dstDirID), dstName, dst, true))
+        return err;
+    forks::Metadata from, to;
+    if (OSErr err = filemeta::read(src, from, false))
+        return err;
+    if (from.comment.empty())
+        return afpItemNotFound;
+    if (OSErr err = filemeta::read(dst, to, false))
+        return err;
+    if (to.comment == from.comment)
+        return noErr;
+    to.comment = from.comment; // whole, even past what the Finder would show
+    return filemeta::write(dst, to);
 }

@@ -203,6 +203,18 @@ TEST_F(MoreFiles, FolderAttributesAndCommentsCopy) {
     ASSERT_EQ(DTGetComment(vol, dir, P("dst"), comment), noErr);
     EXPECT_EQ(str(comment), "folder note");
 
+    // A comment longer than the Finder shows travels whole.
+    forks::Metadata m;
+    catalog::Item item;
+    ASSERT_EQ(catalog::resolve(vol, SInt32(dir), P("src"), item, true), noErr);
+    ASSERT_EQ(forks::store().read(item.place(), m, false), noErr);
+    m.comment = std::string(300, 'c');
+    ASSERT_EQ(forks::store().write(item.place(), m), noErr);
+    ASSERT_EQ(DTCopyComment(vol, src, nullptr, vol, dst, nullptr), noErr);
+    ASSERT_EQ(catalog::resolve(vol, SInt32(dir), P("dst"), item, true), noErr);
+    ASSERT_EQ(forks::store().read(item.place(), m, false), noErr);
+    EXPECT_EQ(m.comment.size(), 300u);
+
     // Without the lock flag the lock stays as it was.
     long other = makeDir(dir, "other");
     ASSERT_EQ(CopyFileMgrAttributes(vol, src, nullptr, vol, other, nullptr, false), noErr);
