@@ -292,3 +292,44 @@ TEST_F(ResourceForks, AliasFileGetsARealResourceFork) {
     EXPECT_EQ(FSpOpenResFile(&plain, fsRdPerm), -1);
     EXPECT_EQ(ResError(), eofErr);
 }
+
+TEST_F(ResourceForks, CatalogWritesAfterwardsKeepTheFork) {
+    long apps = makeDir(dir, "Applications");
+    long desk = makeDir(dir, "Desktop");
+    makeFile(apps, "ADSL USB Modem", "app");
+    FSSpec target, file;
+    ASSERT_EQ(FSMakeFSSpec(vol, apps, P("ADSL USB Modem"), &target), noErr);
+    ASSERT_EQ(FSMakeFSSpec(vol, desk, P("ADSL USB Modem"), &file), fnfErr);
+    AliasHandle alias = nullptr;
+    ASSERT_EQ(NewAlias(nullptr, &target, &alias), noErr);
+    CInfoPBRec pb;
+    Str63 name;
+    ASSERT_EQ(info(apps, "ADSL USB Modem", pb, name), noErr);
+    FSpCreateResFile(&file, pb.hFileInfo.ioFlFndrInfo.fdCreator, 'adrp', smSystemScript);
+    ASSERT_EQ(ResError(), noErr);
+    SInt16 ref = FSpOpenResFile(&file, fsRdWrPerm);
+    ASSERT_EQ(ResError(), noErr);
+    AddResource(Handle(alias), 'alis', 0, P("ADSL USB Modem"));
+    CloseResFile(ref);
+    ASSERT_EQ(ResError(), noErr);
+
+    // The target's record, moved onto the alias file and marked as an alias.
+    pb.hFileInfo.ioNamePtr = file.name;
+    pb.hFileInfo.ioVRefNum = file.vRefNum;
+    pb.hFileInfo.ioDirID = file.parID;
+    pb.hFileInfo.ioFlFndrInfo.fdFlags |= kIsAlias;
+    pb.hFileInfo.ioFlFndrInfo.fdType = 'adrp';
+    ASSERT_EQ(PBSetCatInfoSync(&pb), noErr);
+
+    CInfoPBRec back;
+    ASSERT_EQ(info(desk, "ADSL USB Modem", back, name), noErr);
+    EXPECT_TRUE(back.hFileInfo.ioFlFndrInfo.fdFlags & kIsAlias);
+    EXPECT_EQ(back.hFileInfo.ioFlFndrInfo.fdType, 'adrp');
+    EXPECT_GT(back.hFileInfo.ioFlRLgLen, 150u); // the alias record is still there
+    ref = FSpOpenResFile(&file, fsRdPerm);
+    ASSERT_EQ(ResError(), noErr);
+    Handle h = Get1Resource('alis', 0);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(int(UInt8((*h)[4]) << 8 | UInt8((*h)[5])), int(GetHandleSize(h)));
+    CloseResFile(ref);
+}
