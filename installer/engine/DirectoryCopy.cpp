@@ -145,6 +145,12 @@ OSErr FilteredDirectoryCopy(SInt16 srcVol, SInt32 srcDir, ConstStr255Param srcNa
     if (errorHandler != nullptr || filter != nullptr)
         return paramErr;
 
+    // The new folder's name comes from the package's settings: it must stay one name in the
+    // destination folder, never a path that climbs out of it.
+    if (copyName != nullptr &&
+        (copyName[0] == 0 || std::memchr(copyName + 1, ':', copyName[0]) != nullptr))
+        return bdNamErr;
+
     // A buffer of the caller's is used as given; otherwise the copy makes its own.
     Ptr ownBuffer = nullptr;
     if (buffer == nullptr || bufferSize < kSmallBuffer) {

@@ -275,12 +275,16 @@ TEST_F(FolderCopy, FailuresBeforeAnythingIsWritten) {
         {"source missing", "Nowhere", "X", fnfErr},
         {"source is a file", "AFile", "X", dirNFErr},
         {"copy name taken", "Src", "Taken", dupFNErr},
+        {"copy name that climbs out", "Src", "::Escaped", bdNamErr},
+        {"copy name that is a path", "Src", ":Taken:Inner", bdNamErr},
+        {"empty copy name", "Src", "", bdNamErr},
     };
     std::vector<std::string> before = listing(apps);
     for (const Case& c : cases) {
         EXPECT_EQ(copy(c.src, c.copyName), c.result) << c.what;
         EXPECT_EQ(listing(apps), before) << c.what;
     }
+    EXPECT_FALSE(fs::exists(root / "Escaped"));
 
     // A destination that names a file.
     writeFile(kext / "Dest" / "plain", "p");
