@@ -7,6 +7,7 @@
 #include <MacMemory.h>
 #include <MacRoman.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -61,8 +62,10 @@ OSErr NewAlias(const FSSpec* fromFile, const FSSpec* target, AliasHandle* alias)
     if (!target || !alias)
         return paramErr;
     *alias = nullptr;
-    if (fromFile)
-        return paramErr; // relative aliases are not made here
+    if (fromFile) {
+        std::fprintf(stderr, "toolbox: NewAlias makes no relative aliases\n");
+        return paramErr;
+    }
     catalog::Item item;
     if (OSErr err = catalog::resolve(target->vRefNum, target->parID, target->name, item, true))
         return err;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -714,8 +715,13 @@ OSErr FSGetCatalogInfo(const FSRef* ref, FSCatalogInfoBitmap whichInfo, FSCatalo
 OSErr FSSetCatalogInfo(const FSRef* ref, FSCatalogInfoBitmap whichInfo,
                        const FSCatalogInfo* catalogInfo) {
     Guard g(catalog::lock());
-    if (!catalogInfo || (whichInfo & ~kFSCatInfoPermissions))
+    if (!catalogInfo)
         return paramErr;
+    if (whichInfo & ~kFSCatInfoPermissions) {
+        std::fprintf(stderr, "toolbox: FSSetCatalogInfo writes only permissions (asked %08X)\n",
+                     unsigned(whichInfo));
+        return paramErr;
+    }
     Item item;
     if (OSErr err = decodeRef(ref, item))
         return err;

@@ -69,6 +69,12 @@ TEST_F(Files, DataForkReadsWritesAndPositions) {
     EXPECT_EQ(FSClose(ref), rfNumErr);
     EXPECT_EQ(readHost("f"), "hello");
 
+    // A FIFO neither hangs the open nor passes for a file.
+    ASSERT_EQ(mkfifo(host("fifo").c_str(), 0644), 0);
+    FSSpec fifo;
+    ASSERT_EQ(FSMakeFSSpec(vol, dir, P("fifo"), &fifo), noErr);
+    EXPECT_EQ(FSpOpenDF(&fifo, fsRdPerm, &ref), paramErr);
+
     ASSERT_EQ(FSpOpenDF(&spec, fsRdPerm, &ref), noErr);
     count = 1;
     EXPECT_EQ(FSWrite(ref, &count, "x"), wrPermErr);

@@ -98,12 +98,15 @@ TEST_F(MoreFiles, FileCopyRefusals) {
         {"source missing", src, "nothing", dst, fnfErr},
         {"source is a folder", src, "folder", dst, notAFileErr},
         {"destination missing", src, "f", 999999, dirNFErr},
+        {"source is a FIFO", src, "fifo", dst, notAFileErr},
     };
+    ASSERT_EQ(mkfifo(host("src/fifo").c_str(), 0644), 0);
     for (const Case& c : cases)
         EXPECT_EQ(FileCopy(vol, c.from, P(c.name), vol, c.to, nullptr, nullptr, nullptr, 0, false),
                   c.err)
             << c.what;
     EXPECT_EQ(readFile(dst, "f"), "old");
+    EXPECT_FALSE(existsHost("dst/fifo"));
     EXPECT_GT(sub, 0);
 }
 
