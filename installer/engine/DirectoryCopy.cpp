@@ -40,7 +40,7 @@ void addFork(PreflightGlobals* g, UInt32 logicalLength) {
 
 } // namespace
 
-void GetLevelSize(SInt32 dirID, PreflightGlobals* g) {
+void GetLevelSize(long dirID, PreflightGlobals* g) {
     for (int index = 1; index <= kLastIndex; ++index) {
         g->catInfo.dirInfo.ioFDirIndex = SInt16(index);
         g->catInfo.dirInfo.ioDrDirID = dirID;
@@ -57,7 +57,7 @@ void GetLevelSize(SInt32 dirID, PreflightGlobals* g) {
     }
 }
 
-OSErr PreflightDirectoryCopySpace(SInt16 srcVol, SInt32 srcDir, SInt16 dstVol, Boolean* spaceOK) {
+OSErr PreflightDirectoryCopySpace(SInt16 srcVol, long srcDir, SInt16 dstVol, Boolean* spaceOK) {
     XVolumeParam pb;
     std::memset(&pb, 0, sizeof pb);
     OSErr err = XGetVolumeInfoNoName(nullptr, dstVol, &pb);
@@ -81,7 +81,7 @@ OSErr PreflightDirectoryCopySpace(SInt16 srcVol, SInt32 srcDir, SInt16 dstVol, B
     return noErr;
 }
 
-void CopyLevel(SInt32 srcDirID, SInt32 dstDirID, EnumerateGlobals* g) {
+void CopyLevel(long srcDirID, long dstDirID, EnumerateGlobals* g) {
     int index = 1;
     do {
         if (index > kLastIndex) {
@@ -99,11 +99,11 @@ void CopyLevel(SInt32 srcDirID, SInt32 dstDirID, EnumerateGlobals* g) {
             return;
         }
         if (g->catInfo.hFileInfo.ioFlAttrib & kFolderBit) {
-            SInt32 srcSubDir = g->catInfo.dirInfo.ioDrDirID;
+            long srcSubDir = g->catInfo.dirInfo.ioDrDirID;
             long newDir = 0;
             g->result = DirCreate(g->dstVol, dstDirID, g->itemName, &newDir);
             if (g->result == noErr) {
-                CopyLevel(srcSubDir, SInt32(newDir), g);
+                CopyLevel(srcSubDir, newDir, g);
                 if (!g->stop) {
                     SInt16 srcVol = g->catInfo.dirInfo.ioVRefNum;
                     (void)DTCopyComment(srcVol, srcSubDir, nullptr, g->dstVol, newDir, nullptr);
@@ -128,16 +128,15 @@ void CopyLevel(SInt32 srcDirID, SInt32 dstDirID, EnumerateGlobals* g) {
     } while (g->result == noErr && !g->stop);
 }
 
-OSErr DirectoryCopy(SInt16 srcVol, SInt32 srcDir, ConstStr255Param srcName, SInt16 dstVol,
-                    SInt32 dstDir, ConstStr255Param dstName, ConstStr255Param copyName,
-                    void* buffer, SInt32 bufferSize, Boolean preflight,
-                    CopyErrProcPtr errorHandler) {
+OSErr DirectoryCopy(SInt16 srcVol, long srcDir, ConstStr255Param srcName, SInt16 dstVol,
+                    long dstDir, ConstStr255Param dstName, ConstStr255Param copyName, void* buffer,
+                    SInt32 bufferSize, Boolean preflight, CopyErrProcPtr errorHandler) {
     return FilteredDirectoryCopy(srcVol, srcDir, srcName, dstVol, dstDir, dstName, copyName, buffer,
                                  bufferSize, preflight, errorHandler, nullptr);
 }
 
-OSErr FilteredDirectoryCopy(SInt16 srcVol, SInt32 srcDir, ConstStr255Param srcName, SInt16 dstVol,
-                            SInt32 dstDir, ConstStr255Param dstName, ConstStr255Param copyName,
+OSErr FilteredDirectoryCopy(SInt16 srcVol, long srcDir, ConstStr255Param srcName, SInt16 dstVol,
+                            long dstDir, ConstStr255Param dstName, ConstStr255Param copyName,
                             void* buffer, SInt32 bufferSize, Boolean preflight,
                             CopyErrProcPtr errorHandler, CopyFilterProcPtr filter) {
     // The installer copies every item and stops at the first failure; a caller that asks
@@ -177,14 +176,14 @@ OSErr FilteredDirectoryCopy(SInt16 srcVol, SInt32 srcDir, ConstStr255Param srcNa
         return finish(err);
     if (!isFolder)
         return finish(dirNFErr);
-    srcDir = SInt32(id);
+    srcDir = id;
 
     err = GetDirectoryID(dstVol, dstDir, dstName, &id, &isFolder);
     if (err != noErr)
         return finish(err);
     if (!isFolder)
         return finish(dirNFErr);
-    dstDir = SInt32(id);
+    dstDir = id;
 
     short realVol = 0;
     err = DetermineVRefNum(srcName, srcVol, &realVol);
@@ -210,13 +209,13 @@ OSErr FilteredDirectoryCopy(SInt16 srcVol, SInt32 srcDir, ConstStr255Param srcNa
     if (err != noErr)
         return finish(err);
 
-    SInt32 target = dstDir;
+    long target = dstDir;
     if (copyName != nullptr) {
         long newDir = 0;
         err = DirCreate(dstVol, dstDir, copyName, &newDir);
         if (err != noErr)
             return finish(err);
-        target = SInt32(newDir);
+        target = newDir;
     }
 
     EnumerateGlobals g;

@@ -35,24 +35,23 @@ typedef Boolean (*CopyFilterProcPtr)(const CInfoPBRec* item);
 
 // With `copyName` the source's contents go into a new folder of that name inside the
 // destination; without it they are merged into the destination folder itself.
-OSErr DirectoryCopy(SInt16 srcVol, SInt32 srcDir, ConstStr255Param srcName, SInt16 dstVol,
-                    SInt32 dstDir, ConstStr255Param dstName, ConstStr255Param copyName,
-                    void* buffer, SInt32 bufferSize, Boolean preflight,
-                    CopyErrProcPtr errorHandler);
+OSErr DirectoryCopy(SInt16 srcVol, long srcDir, ConstStr255Param srcName, SInt16 dstVol,
+                    long dstDir, ConstStr255Param dstName, ConstStr255Param copyName, void* buffer,
+                    SInt32 bufferSize, Boolean preflight, CopyErrProcPtr errorHandler);
 
-OSErr FilteredDirectoryCopy(SInt16 srcVol, SInt32 srcDir, ConstStr255Param srcName, SInt16 dstVol,
-                            SInt32 dstDir, ConstStr255Param dstName, ConstStr255Param copyName,
+OSErr FilteredDirectoryCopy(SInt16 srcVol, long srcDir, ConstStr255Param srcName, SInt16 dstVol,
+                            long dstDir, ConstStr255Param dstName, ConstStr255Param copyName,
                             void* buffer, SInt32 bufferSize, Boolean preflight,
                             CopyErrProcPtr errorHandler, CopyFilterProcPtr filter);
 
 // Whether the destination volume has room for every fork of the source tree.
-OSErr PreflightDirectoryCopySpace(SInt16 srcVol, SInt32 srcDir, SInt16 dstVol, Boolean* spaceOK);
+OSErr PreflightDirectoryCopySpace(SInt16 srcVol, long srcDir, SInt16 dstVol, Boolean* spaceOK);
 
 // Adds the allocation blocks of one folder level, and of the levels below it, to the total.
-void GetLevelSize(SInt32 dirID, PreflightGlobals* g);
+void GetLevelSize(long dirID, PreflightGlobals* g);
 
 // Copies one folder level, and the levels below it, into `dstDirID`.
-void CopyLevel(SInt32 srcDirID, SInt32 dstDirID, EnumerateGlobals* g);
+void CopyLevel(long srcDirID, long dstDirID, EnumerateGlobals* g);
 
 // Takes the place of NewPtr for the copy buffer when set, so that tests can refuse it.
 extern Ptr (*gCopyBufferAllocator)(Size size);

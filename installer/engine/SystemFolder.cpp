@@ -6,7 +6,7 @@
 #include <Folders.h>
 #include <String.h>
 
-bool getSystemFolder(SInt16* volume, SInt32* directory, OSType type) {
+bool getSystemFolder(SInt16* volume, long* directory, OSType type) {
     short vol = 0;
     long dir = 0;
     OSErr err = FindFolder(kOnAppropriateDisk, type, kDontCreateFolder, &vol, &dir);
@@ -18,12 +18,12 @@ bool getSystemFolder(SInt16* volume, SInt32* directory, OSType type) {
         return true;
     }
     *volume = vol;
-    *directory = SInt32(dir);
+    *directory = dir;
     return false;
 }
 
-bool installDirectory(SInt16 srcVol, SInt32 srcDir, const char* srcName, SInt16 dstVol,
-                      SInt32 dstDir, const char* copyName) {
+bool installDirectory(SInt16 srcVol, long srcDir, const char* srcName, SInt16 dstVol, long dstDir,
+                      const char* copyName) {
     String src(srcName);
     String copy(copyName);
     // A name cut to fit a Str255 could name some other item.

@@ -116,9 +116,9 @@ protected:
             src.emplace(srcName);
         if (copyName)
             name.emplace(copyName);
-        return DirectoryCopy(srcVol, srcDir, src ? ConstStr255Param(*src) : nullptr, dstVol,
-                             SInt32(dstDir), nullptr, name ? ConstStr255Param(*name) : nullptr,
-                             nullptr, 0, true, nullptr);
+        return DirectoryCopy(srcVol, srcDir, src ? ConstStr255Param(*src) : nullptr, dstVol, dstDir,
+                             nullptr, name ? ConstStr255Param(*name) : nullptr, nullptr, 0, true,
+                             nullptr);
     }
 
     // A source folder "Src" with forks, Finder information and comments in its sidecars.
@@ -291,8 +291,8 @@ TEST_F(FolderCopy, FailuresBeforeAnythingIsWritten) {
     Boolean isFolder = false;
     long destDir = 0;
     ASSERT_EQ(GetDirectoryID(srcVol, srcDir, PStr("Dest"), &destDir, &isFolder), noErr);
-    EXPECT_EQ(DirectoryCopy(srcVol, SInt32(srcDir), PStr("Src"), srcVol, SInt32(destDir),
-                            PStr("plain"), PStr("X"), nullptr, 0, true, nullptr),
+    EXPECT_EQ(DirectoryCopy(srcVol, srcDir, PStr("Src"), srcVol, destDir, PStr("plain"), PStr("X"),
+                            nullptr, 0, true, nullptr),
               dirNFErr);
     EXPECT_EQ(listing(kext / "Dest"), std::vector<std::string>{"plain"});
 }
@@ -344,20 +344,20 @@ TEST_F(FolderCopy, InstallDirectoryRecordsItsFailures) {
     writeFile(kext / "Src" / "f", "data");
     fs::create_directories(apps / "Taken");
     findApps();
-    EXPECT_FALSE(installDirectory(srcVol, SInt32(srcDir), "Src", dstVol, SInt32(dstDir), "Fresh"));
+    EXPECT_FALSE(installDirectory(srcVol, srcDir, "Src", dstVol, dstDir, "Fresh"));
     EXPECT_FALSE(Options.failed);
     EXPECT_EQ(readFile(apps / "Fresh" / "f"), "data");
 
-    EXPECT_TRUE(installDirectory(srcVol, SInt32(srcDir), "Src", dstVol, SInt32(dstDir), "Taken"));
+    EXPECT_TRUE(installDirectory(srcVol, srcDir, "Src", dstVol, dstDir, "Taken"));
     EXPECT_TRUE(Options.failed);
     EXPECT_EQ(Options.errorText, "Can't copy directory (-48)");
 
-    EXPECT_TRUE(installDirectory(srcVol, SInt32(srcDir), "Missing", dstVol, SInt32(dstDir), "X"));
+    EXPECT_TRUE(installDirectory(srcVol, srcDir, "Missing", dstVol, dstDir, "X"));
     EXPECT_EQ(Options.errorText, "Can't copy directory (-43)");
     EXPECT_FALSE(fs::exists(apps / "X"));
 
     // A later success leaves the earlier failure recorded.
-    EXPECT_FALSE(installDirectory(srcVol, SInt32(srcDir), "Src", dstVol, SInt32(dstDir), nullptr));
+    EXPECT_FALSE(installDirectory(srcVol, srcDir, "Src", dstVol, dstDir, nullptr));
     EXPECT_TRUE(Options.failed);
     EXPECT_EQ(Options.errorText, "Can't copy directory (-43)");
     EXPECT_EQ(readFile(apps / "f"), "data");
@@ -377,11 +377,11 @@ TEST_F(FolderCopy, TopFolderAttributesThatCannotBeWritten) {
 }
 TEST_F(FolderCopy, SystemFolders) {
     short vol = 0;
-    SInt32 dir = 0;
+    long dir = 0;
     EXPECT_FALSE(getSystemFolder(&vol, &dir, 'apps'));
     EXPECT_FALSE(getSystemFolder(&vol, &dir, 'kext'));
     EXPECT_EQ(vol, srcVol);
-    EXPECT_EQ(dir, SInt32(srcDir));
+    EXPECT_EQ(dir, srcDir);
     EXPECT_FALSE(Options.failed);
 
     // No Modem Scripts folder, and it is not made.

@@ -130,8 +130,8 @@ int main(int argc, char** argv) {
     int status = 0;
     for (int r = 0; r < rounds && status == 0; ++r) {
         auto start = std::chrono::steady_clock::now();
-        OSErr err = DirectoryCopy(srcVol, SInt32(srcDir), srcName, dstVol, SInt32(dstDir), nullptr,
-                                  copyName, nullptr, 0, true, nullptr);
+        OSErr err = DirectoryCopy(srcVol, srcDir, srcName, dstVol, dstDir, nullptr, copyName,
+                                  nullptr, 0, true, nullptr);
         double t = seconds(start);
         if (err != noErr) {
             std::printf("DirectoryCopy failed: %d\n", err);
