@@ -34,7 +34,8 @@ TempDir::~TempDir() {
 }
 
 LinkwatchProcess::LinkwatchProcess(const std::string& registryDir,
-                                   const std::vector<std::string>& extraEnv)
+                                   const std::vector<std::string>& extraEnv,
+                                   const std::string& exePath)
     : mAutomation("lw-auto") {
     mOutputPath = mAutomation.path() + "/stdout.txt";
 
@@ -61,7 +62,7 @@ LinkwatchProcess::LinkwatchProcess(const std::string& registryDir,
         envp.push_back(e.data());
     envp.push_back(nullptr);
 
-    std::string exe = LINKWATCH_EXE;
+    std::string exe = exePath.empty() ? std::string(LINKWATCH_EXE) : exePath;
     mPid = ::fork();
     if (mPid == 0) {
         int out = ::open(mOutputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

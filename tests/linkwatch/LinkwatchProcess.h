@@ -26,9 +26,11 @@ private:
 
 class LinkwatchProcess {
 public:
-    // Starts the program with the given registry folder; extra environment as NAME=value.
+    // Starts the program with the given registry folder; extra environment as NAME=value;
+    // another copy of the program when `exe` is given.
     explicit LinkwatchProcess(const std::string& registryDir,
-                              const std::vector<std::string>& extraEnv = {});
+                              const std::vector<std::string>& extraEnv = {},
+                              const std::string& exe = {});
     ~LinkwatchProcess();
 
     // Connects once the program listens; false when it never does.
