@@ -3,7 +3,9 @@
 #include <IOWire.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <pthread.h>
 #include <cstdarg>
 #include <cstring>
 #include <memory>
@@ -96,6 +98,19 @@ ObjectTable& objects() {
     return *table;
 }
 
+// Asked of the system once per process; a forked child asks again.
+uint32_t processId() {
+    static std::atomic<pid_t> cached{0};
+    static std::once_flag hooked;
+    std::call_once(hooked, [] { ::pthread_atfork(nullptr, nullptr, [] { cached = 0; }); });
+    pid_t pid = cached.load();
+    if (pid == 0) {
+        pid = ::getpid();
+        cached = pid;
+    }
+    return uint32_t(pid);
+}
+
 bool acceptableOwner(uid_t uid) {
     return uid == 0 || uid == ::geteuid();
 }
@@ -168,8 +183,11 @@ kern_return_t IOMasterPort(mach_port_t bootstrapPort, mach_port_t* masterPort) {
     if (!masterPort || bootstrapPort != MACH_PORT_NULL)
         return KERN_INVALID_ARGUMENT;
     // A missing folder is an empty registry; something else in its place is an error.
+    // Every lookup looks at the folder again, so one that lately read as a folder
+    // needs no look here.
+    std::string dir = iokit::registryDirectory();
     struct stat st;
-    if (::stat(iokit::registryDirectory().c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+    if (!iokit::recentlyListed(dir) && ::stat(dir.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
         return kIOReturnNotReady;
     *masterPort = kMasterPort;
     return KERN_SUCCESS;
@@ -258,7 +276,7 @@ kern_return_t IOServiceOpen(io_service_t service, task_port_t owningTask, uint32
         return kIOReturnNotPrivileged;
 
     std::vector<uint8_t> frame;
-    iokit::encodeOpen(frame, {iokit::kProtocolVersion, type, uint32_t(::getpid())});
+    iokit::encodeOpen(frame, {iokit::kProtocolVersion, type, processId()});
     kern_return_t answer = kIOReturnError;
     if (!channel->write(frame.data(), frame.size()) ||
         iokit::readOpenAnswer(*channel, answer) != iokit::FrameStatus::ok)

@@ -23,9 +23,12 @@ struct RegisteredService {
 
 enum class ListResult { ok, failed };
 
-// The services of exactly this class in `dir`, in ascending N. A missing folder is an
-// empty registry; any other failure to read it is `failed`.
+// The services of exactly this class in `dir`, in ascending N, as the folder holds them
+// now. A missing folder is an empty registry; any other failure to read it is `failed`.
 ListResult listServices(const std::string& dir, std::string_view className,
                         std::vector<RegisteredService>& out);
+
+// Whether the last lookup found `dir` to be a folder with services in it.
+bool recentlyListed(const std::string& dir);
 
 } // namespace iokit

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <poll.h>
 #include <sys/time.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -176,10 +177,11 @@ FrameStatus readReply(ByteSource& in, kern_return_t& result, ReplyTarget& target
     return FrameStatus::ok;
 }
 
-SocketChannel::SocketChannel(int fd, int timeoutMs) : mFd(fd), mTimeoutMs(timeoutMs) {
-    timeval tv{mTimeoutMs / 1000, (mTimeoutMs % 1000) * 1000};
+SocketChannel::SocketChannel(int fd, int timeoutMs, int readTimeoutMs)
+    : mFd(fd), mTimeoutMs(timeoutMs) {
+    int wait = readTimeoutMs > 0 ? readTimeoutMs : timeoutMs;
+    timeval tv{wait / 1000, (wait % 1000) * 1000};
     ::setsockopt(mFd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    ::setsockopt(mFd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
 }
 
 SocketChannel::~SocketChannel() {
@@ -227,10 +229,12 @@ bool SocketChannel::read(void* dest, size_t n) {
 
 bool SocketChannel::write(const void* data, size_t n) {
     auto* p = static_cast<const uint8_t*>(data);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(mTimeoutMs);
     while (n > 0) {
         if (mFd < 0)
             return false;
-        ssize_t put = ::send(mFd, p, n, MSG_NOSIGNAL);
+        // Small frames fit the socket buffer at once; only a full buffer waits.
+        ssize_t put = ::send(mFd, p, n, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (put > 0) {
             p += put;
             n -= size_t(put);
@@ -238,8 +242,19 @@ bool SocketChannel::write(const void* data, size_t n) {
         }
         if (put < 0 && errno == EINTR)
             continue;
-        if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            mTimedOut = true;
+        if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            deadline - std::chrono::steady_clock::now())
+                            .count();
+            if (left <= 0) {
+                mTimedOut = true;
+                return false;
+            }
+            pollfd w{mFd, POLLOUT, 0};
+            if (::poll(&w, 1, int(left)) < 0 && errno != EINTR)
+                return false;
+            continue;
+        }
         return false;
     }
     return true;

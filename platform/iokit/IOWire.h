@@ -91,7 +91,8 @@ FrameStatus readReply(ByteSource& in, kern_return_t& result, ReplyTarget& target
 // time limit, so a silent or stuck peer cannot hang the caller.
 class SocketChannel : public ByteSource {
 public:
-    SocketChannel(int fd, int timeoutMs);
+    // `readTimeoutMs` bounds each wait for bytes, `timeoutMs` a whole read or write.
+    SocketChannel(int fd, int timeoutMs, int readTimeoutMs = 0);
     ~SocketChannel() override;
     SocketChannel(const SocketChannel&) = delete;
     SocketChannel& operator=(const SocketChannel&) = delete;

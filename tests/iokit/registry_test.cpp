@@ -2,7 +2,10 @@
 #include <IOKitLib.h>
 #include <IORegistry.h>
 
+#include <ctime>
+#include <fcntl.h>
 #include <fstream>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 using testing_iokit::FakeDriver;
@@ -140,4 +143,52 @@ TEST(Registry, BadArgumentsFailWithoutCrashing) {
     EXPECT_NE(IOServiceOpen(99999, mach_task_self(), 0, &connect), KERN_SUCCESS);
     EXPECT_NE(IOServiceClose(99999), KERN_SUCCESS);
     EXPECT_NE(IOConnectMethodScalarIScalarO(99999, 0, 0, 0), KERN_SUCCESS);
+}
+
+// A folder that has not changed for a while is listed once and then only looked at;
+// every change to it must still show at the next lookup.
+TEST(Registry, UnchangedFolderListingStillFollowsEveryChange) {
+    TempRegistry registry;
+    auto ageFolder = [&] {
+        timespec old[2];
+        ::clock_gettime(CLOCK_REALTIME, &old[0]);
+        old[0].tv_sec -= 10;
+        old[1] = old[0];
+        ASSERT_EQ(::utimensat(AT_FDCWD, registry.dir().c_str(), old, 0), 0);
+    };
+    FakeDriver first("com_x");
+    ASSERT_TRUE(first.start());
+    ageFolder();
+    EXPECT_EQ(matchingCount("com_x"), 1u);
+    EXPECT_EQ(matchingCount("com_x"), 1u);
+    {
+        FakeDriver second("com_x");
+        ASSERT_TRUE(second.start());
+        EXPECT_EQ(matchingCount("com_x"), 2u);
+        ageFolder();
+        EXPECT_EQ(matchingCount("com_x"), 2u);
+    }
+    EXPECT_EQ(matchingCount("com_x"), 1u);
+    ageFolder();
+    EXPECT_EQ(matchingCount("com_x"), 1u);
+    first.service.stop();
+    EXPECT_EQ(matchingCount("com_x"), 0u);
+
+    // The folder replaced by a file: the master port notices at the latest one lookup on.
+    FakeDriver third("com_x");
+    ASSERT_TRUE(third.start());
+    ageFolder();
+    EXPECT_EQ(matchingCount("com_x"), 1u);
+    std::string moved = registry.dir() + "-moved";
+    ASSERT_EQ(::rename(registry.dir().c_str(), moved.c_str()), 0);
+    touch(registry.dir());
+    mach_port_t master = 0;
+    io_iterator_t iterator = 0;
+    if (IOMasterPort(MACH_PORT_NULL, &master) == KERN_SUCCESS) {
+        EXPECT_NE(IOServiceGetMatchingServices(master, IOServiceMatching("com_x"), &iterator),
+                  KERN_SUCCESS);
+    }
+    EXPECT_NE(IOMasterPort(MACH_PORT_NULL, &master), KERN_SUCCESS);
+    ::unlink(registry.dir().c_str());
+    ASSERT_EQ(::rename(moved.c_str(), registry.dir().c_str()), 0);
 }

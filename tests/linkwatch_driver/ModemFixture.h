@@ -5,6 +5,7 @@
 #include <FakeDriver.h>
 #include <ManagementMessage.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -67,8 +68,7 @@ private:
         msg.status = r.status;
         msg.paramId = request.paramId;
         msg.dataLength = r.dataLength;
-        if (!r.data.empty())
-            std::memcpy(msg.data, r.data.data(), std::min(r.data.size(), sizeof msg.data));
+        std::copy_n(r.data.begin(), std::min(r.data.size(), sizeof msg.data), msg.data);
         auto* bytes = reinterpret_cast<const uint8_t*>(&msg);
         reply.structureOutput.assign(bytes, bytes + sizeof msg);
     }

@@ -114,7 +114,8 @@ TEST_F(RequestsTest, DriverThatVanishesMidRequest) {
     EXPECT_EQ(GetConfigParam(&config, 1, 2, kParamVci), 0);
     EXPECT_EQ(captured(), std::string(kOpenLine) +
                               format("MyUserClientCloseExample returned %d\n\n", kIOReturnNotOpen));
-    EXPECT_TRUE(testing_iokit::fdCountReturnsTo(fdsBefore - 1)); // the service's socket is gone
+    EXPECT_TRUE(testing_iokit::fdCountReturnsTo(fdsBefore));
+    EXPECT_FALSE(modem.service.registered());
     capture();
     EXPECT_EQ(GetConfigParam(&config, 1, 2, kParamVci), 0);
     EXPECT_EQ(captured(), "");

@@ -4,9 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <list>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -17,14 +15,13 @@ namespace iokit {
 
 namespace {
 
-// How long a started frame may take to arrive whole, and a reply to be taken.
+// Workers wait in accept; each serves one connection at a time, so this many clients
+// can be connected at once before the next waits.
+constexpr int kWorkers = 4;
+// How long a whole frame may take to arrive or be taken, and how long a connection
+// may stay silent.
 constexpr int kFrameTimeoutMs = 2000;
-
-struct Peer {
-    explicit Peer(int fd) : channel(fd, kFrameTimeoutMs) {}
-    SocketChannel channel;
-    bool opened = false;
-};
+constexpr int kIdleTimeoutMs = 30000;
 
 } // namespace
 
@@ -40,7 +37,7 @@ bool DriverService::start(std::string& error) {
 }
 
 bool DriverService::start(const std::string& dir, std::string& error) {
-    if (mThread.joinable()) {
+    if (!mWorkers.empty()) {
         error = "already started";
         return false;
     }
@@ -99,127 +96,112 @@ bool DriverService::start(const std::string& dir, std::string& error) {
     }
     mDev = st.st_dev;
     mIno = st.st_ino;
-    mWakeFd = ::eventfd(0, EFD_CLOEXEC);
-    if (mWakeFd < 0) {
-        error = std::string("eventfd: ") + std::strerror(errno);
-        ::unlink(mPath.c_str());
-        ::close(fd);
-        return false;
-    }
     mListenFd = fd;
     mRegistered = true;
-    mThread = std::thread([this] { serve(); });
+    for (int i = 0; i < kWorkers; ++i)
+        mWorkers.emplace_back([this] { work(); });
     return true;
 }
 
 void DriverService::stop() {
-    if (!mThread.joinable())
+    if (mWorkers.empty())
         return;
-    uint64_t one = 1;
-    ssize_t ignored = ::write(mWakeFd, &one, sizeof one);
-    (void)ignored;
-    mThread.join();
     withdraw();
-    ::close(mWakeFd);
-    mWakeFd = -1;
+    for (auto& w : mWorkers)
+        w.join();
+    mWorkers.clear();
+    ::close(mListenFd);
+    mListenFd = -1;
 }
 
-// Removes the socket, unless another service has taken its name meanwhile.
+// Leaves the registry: removes the socket (unless another service has taken its name
+// meanwhile), stops accepting and ends every connection.
 void DriverService::withdraw() {
-    if (mListenFd >= 0) {
-        struct stat st;
-        if (::lstat(mPath.c_str(), &st) == 0 && st.st_dev == mDev && st.st_ino == mIno)
-            ::unlink(mPath.c_str());
-        ::close(mListenFd);
-        mListenFd = -1;
-    }
+    std::lock_guard<std::mutex> guard(mLock);
+    if (!mRegistered)
+        return;
     mRegistered = false;
+    struct stat st;
+    if (::lstat(mPath.c_str(), &st) == 0 && st.st_dev == mDev && st.st_ino == mIno)
+        ::unlink(mPath.c_str());
+    ::shutdown(mListenFd, SHUT_RDWR);
+    for (int fd : mConnections)
+        ::shutdown(fd, SHUT_RDWR);
 }
 
-void DriverService::serve() {
-    std::list<Peer> peers;
-    std::vector<pollfd> fds;
-    std::vector<Peer*> order;
-    std::vector<uint8_t> out;
+void DriverService::work() {
     for (;;) {
-        fds.clear();
-        order.clear();
-        fds.push_back({mWakeFd, POLLIN, 0});
-        if (mListenFd >= 0)
-            fds.push_back({mListenFd, POLLIN, 0});
-        for (auto& p : peers) {
-            fds.push_back({p.channel.fd(), POLLIN, 0});
-            order.push_back(&p);
-        }
-        if (::poll(fds.data(), fds.size(), -1) < 0) {
-            if (errno == EINTR)
+        int fd = ::accept4(mListenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (!mRegistered)
+                return;
+            if (errno == EINTR || errno == ECONNABORTED)
                 continue;
-            break;
-        }
-        if (fds[0].revents)
-            break;
-        size_t first = 1;
-        if (mListenFd >= 0) {
-            first = 2;
-            if (fds[1].revents & POLLIN) {
-                int c = ::accept4(mListenFd, nullptr, nullptr, SOCK_CLOEXEC);
-                if (c >= 0)
-                    peers.emplace_back(c);
-            }
-        }
-        bool vanished = false;
-        for (size_t i = first; i < fds.size() && !vanished; ++i) {
-            if (!fds[i].revents)
-                continue;
-            Peer& peer = *order[i - first];
-            bool keep = true;
-            // Serve every frame that has arrived, also those already buffered.
-            do {
-                out.clear();
-                if (!peer.opened) {
-                    OpenFrame open;
-                    if (readOpen(peer.channel, open) != FrameStatus::ok) {
-                        keep = false;
-                        break;
-                    }
-                    kern_return_t answer = mHandler.openUserClient(open);
-                    encodeOpenAnswer(out, answer);
-                    keep = peer.channel.write(out.data(), out.size()) && answer == KERN_SUCCESS;
-                    peer.opened = true;
-                    continue;
-                }
-                CallFrame call;
-                if (readCall(peer.channel, call) != FrameStatus::ok) {
-                    keep = false;
-                    break;
-                }
-                ReplyFrame reply;
-                MethodOutcome outcome = mHandler.callMethod(call, reply);
-                if (outcome == MethodOutcome::vanish) {
-                    vanished = true;
-                    break;
-                }
-                if (outcome == MethodOutcome::drop) {
-                    keep = false;
-                    break;
-                }
-                if (reply.scalarOutput.size() > call.scalarOutputCapacity)
-                    reply.scalarOutput.resize(call.scalarOutputCapacity);
-                if (reply.structureOutput.size() > call.structureOutputCapacity)
-                    reply.structureOutput.resize(call.structureOutputCapacity);
-                encodeReply(out, reply);
-                keep = peer.channel.write(out.data(), out.size());
-            } while (keep && peer.channel.hasBuffered());
-            if (!keep)
-                peer.channel.close();
-        }
-        if (vanished) {
-            // Gone from the registry before any caller learns of it.
-            withdraw();
-            peers.clear();
+            // Out of descriptors or the like: give the system a moment.
+            ::usleep(10000);
             continue;
         }
-        peers.remove_if([](const Peer& p) { return p.channel.fd() < 0; });
+        {
+            std::lock_guard<std::mutex> guard(mLock);
+            if (!mRegistered) {
+                ::close(fd);
+                return;
+            }
+            mConnections.insert(fd);
+        }
+        serveConnection(fd);
+    }
+}
+
+void DriverService::serveConnection(int fd) {
+    SocketChannel channel(fd, kFrameTimeoutMs, kIdleTimeoutMs);
+    // Unlisted before the channel closes it, so that withdraw() never touches a
+    // descriptor number that has been given out again.
+    struct Unlist {
+        DriverService& service;
+        int fd;
+        ~Unlist() {
+            std::lock_guard<std::mutex> guard(service.mLock);
+            service.mConnections.erase(fd);
+        }
+    } unlist{*this, fd};
+    std::vector<uint8_t> out;
+    OpenFrame open;
+    if (readOpen(channel, open) != FrameStatus::ok)
+        return;
+    kern_return_t answer;
+    {
+        std::lock_guard<std::mutex> guard(mHandlerLock);
+        answer = mHandler.openUserClient(open);
+    }
+    encodeOpenAnswer(out, answer);
+    if (!channel.write(out.data(), out.size()) || answer != KERN_SUCCESS)
+        return;
+    for (;;) {
+        CallFrame call;
+        if (readCall(channel, call) != FrameStatus::ok)
+            return;
+        ReplyFrame reply;
+        MethodOutcome outcome;
+        {
+            std::lock_guard<std::mutex> guard(mHandlerLock);
+            outcome = mHandler.callMethod(call, reply);
+        }
+        if (outcome == MethodOutcome::vanish) {
+            // Gone from the registry before any caller learns of it.
+            withdraw();
+            return;
+        }
+        if (outcome == MethodOutcome::drop)
+            return;
+        if (reply.scalarOutput.size() > call.scalarOutputCapacity)
+            reply.scalarOutput.resize(call.scalarOutputCapacity);
+        if (reply.structureOutput.size() > call.structureOutputCapacity)
+            reply.structureOutput.resize(call.structureOutputCapacity);
+        out.clear();
+        encodeReply(out, reply);
+        if (!channel.write(out.data(), out.size()))
+            return;
     }
 }
 

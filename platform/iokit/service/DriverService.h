@@ -1,5 +1,5 @@
 // The driver side of a user client: registers a service in the registry folder and
-// serves its connections on one thread, so handlers never run concurrently.
+// serves its connections on a few threads of its own. Handlers are called one at a time.
 #pragma once
 
 #include <IOWire.h>
@@ -8,7 +8,10 @@
 #include <memory>
 #include <string>
 #include <sys/types.h>
+#include <mutex>
+#include <set>
 #include <thread>
+#include <vector>
 
 namespace iokit {
 
@@ -46,18 +49,21 @@ public:
     bool registered() const { return mRegistered.load(); }
 
 private:
-    void serve();
+    void work();
+    void serveConnection(int fd);
     void withdraw();
 
     std::string mClassName;
     ServiceHandler& mHandler;
     std::string mPath;
     int mListenFd = -1;
-    int mWakeFd = -1;
     dev_t mDev = 0;
     ino_t mIno = 0;
     std::atomic<bool> mRegistered{false};
-    std::thread mThread;
+    std::mutex mHandlerLock;
+    std::mutex mLock; // the connections and the registration
+    std::set<int> mConnections;
+    std::vector<std::thread> mWorkers;
 };
 
 } // namespace iokit
