@@ -28,6 +28,16 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
+// Built by appending: GCC 12 misreads the same text made with operator+ at -O3.
+std::string quoted(std::string_view s) {
+    std::string q;
+    q.reserve(s.size() + 2);
+    q.push_back('"');
+    q.append(s);
+    q.push_back('"');
+    return q;
+}
+
 } // namespace
 
 KeyTable::KeyTable() : bits_{controlKey, shiftKey, optionKey, cmdKey} {}
@@ -47,22 +57,21 @@ bool KeyTable::parse(std::string_view spec, std::string* error) {
             continue;
         size_t eq = pair.find('=');
         if (eq == std::string_view::npos)
-            return fail("\"" + std::string(pair) + "\" is not host=mac");
+            return fail(quoted(pair).append(" is not host=mac"));
         std::string_view host = trim(pair.substr(0, eq)), mac = trim(pair.substr(eq + 1));
         int h = -1;
         for (int i = 0; i < 4; ++i)
             if (kHosts[i] == host)
                 h = i;
         if (h < 0)
-            return fail("unknown host key \"" + std::string(host) +
-                        "\" (control, shift, alt, super)");
+            return fail("unknown host key " + quoted(host) + " (control, shift, alt, super)");
         const Name* m = nullptr;
         for (const Name& n : kMacs)
             if (n.name == mac)
                 m = &n;
         if (!m)
-            return fail("unknown Mac key \"" + std::string(mac) +
-                        "\" (control, shift, option, command, none)");
+            return fail("unknown Mac key " + quoted(mac) +
+                        " (control, shift, option, command, none)");
         bits[h] = m->value;
     }
     for (int i = 0; i < 4; ++i)
