@@ -331,6 +331,17 @@ TEST_F(FolderCopy, RoomIsCountedInAllocationBlocks) {
     EXPECT_EQ(listing(apps), std::vector<std::string>{});
 }
 
+TEST_F(FolderCopy, PreflightErrors) {
+    findApps();
+    // No volume information: its error, and the answer left alone.
+    Boolean spaceOK = 7;
+    EXPECT_EQ(PreflightDirectoryCopySpace(srcVol, srcDir, SInt16(dstVol - 100), &spaceOK), nsvErr);
+    EXPECT_EQ(spaceOK, 7);
+    // A catalog error in the source only shortens the count.
+    EXPECT_EQ(PreflightDirectoryCopySpace(srcVol, 0x7FFFFF00, dstVol, &spaceOK), noErr);
+    EXPECT_TRUE(spaceOK);
+}
+
 TEST_F(FolderCopy, NoCopyBuffer) {
     writeFile(kext / "Src" / "f", "data");
     gCopyBufferAllocator = [](Size) -> Ptr { return nullptr; };
