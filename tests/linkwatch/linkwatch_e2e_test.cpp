@@ -455,6 +455,19 @@ TEST_F(Linkwatch, AdvancedPagePollsRedrawChangedValues) {
     EXPECT_EQ(app->text(1030), "21.0 / 8.0 dB");
 }
 
+TEST_F(Linkwatch, AboutShowsItsAlert) {
+    launch();
+    ASSERT_TRUE(ok(app->request({{"cmd", "menu"}, {"command", 1}})));
+    json alert = app->dump()["alert"];
+    ASSERT_FALSE(alert.is_null());
+    EXPECT_EQ(alert["id"], 128);
+    EXPECT_EQ(alert["buttons"], json({"OK"}));
+    EXPECT_NE(alert["text"].get<std::string>().find("1.2.2"), std::string::npos);
+    ASSERT_TRUE(ok(app->request({{"cmd", "alert"}, {"item", 1}})));
+    EXPECT_TRUE(app->dump()["alert"].is_null());
+    EXPECT_EQ(app->text(1006), kFallback) << "the window goes on";
+}
+
 TEST_F(Linkwatch, CloseAndQuitEndTheProgram) {
     const json requests[] = {json{{"cmd", "close"}}, json{{"cmd", "menu"}, {"command", 4}},
                              json{{"cmd", "menu"}, {"command", 10}}};
