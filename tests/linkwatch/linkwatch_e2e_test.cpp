@@ -250,6 +250,7 @@ TEST_F(Linkwatch, ConfigurationModesAndNumbers) {
         {{2}, 1, 2, {0, 35}, "Ethernet Over ATM", "RFC1483 Routed IP LLC", "35"},
         {{1}, 0, 2, {0xFF, 0xFF}, "PPP Over ATM", "RFC2364 LLC Encapsulated PPP", "-1"},
         {{0}, 1, 5, {1}, "Ethernet Over ATM", "RFC2364 VC Multiplexed PPP", "256"},
+        {{0}, 1, 1, {0, 1}, "Ethernet Over ATM", "RFC1483 Bridged Ethernet VC Multiplexing", "1"},
         {{2}, 0, 0, {0x80, 0}, "PPP Over ATM", kFallback, "-32768"}, // outside the list
         {{0}, 1, 200, {0, 0}, "Ethernet Over ATM", kFallback, "0"},  // outside the list
     };
