@@ -223,7 +223,14 @@ public:
     }
 
     Uint32 id() const { return window_ ? SDL_GetWindowID(window_) : 0; }
-    int scale() const { return scale_; }
+    // Window units (what mouse positions come in) per point: the scale, or whatever the
+    // window manager made of the size asked for.
+    int unitsPerPoint() const {
+        int w = 0, h = 0;
+        if (window_)
+            SDL_GetWindowSize(window_, &w, &h);
+        return std::max(1, w / std::max(width_, 1));
+    }
     void orphan() {
         if (window_)
             SDL_DestroyWindow(window_);
@@ -444,7 +451,8 @@ private:
             if (!w || e.button.button != SDL_BUTTON_LEFT)
                 return;
             bool down = e.type == SDL_MOUSEBUTTONDOWN;
-            Point where{SInt16(e.button.y / w->scale()), SInt16(e.button.x / w->scale())};
+            int units = w->unitsPerPoint();
+            Point where{SInt16(e.button.y / units), SInt16(e.button.x / units)};
             UInt16 mods = keyTable().macModifiers(hostModifiers(SDL_GetModState()));
             if (!down)
                 mods |= btnState; // the Mac sets it while the button is up
