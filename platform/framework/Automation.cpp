@@ -469,16 +469,27 @@ void Start() {
         return;
     }
     std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    // Bound and listening under a temporary name first, then renamed into place, so
+    // that a client that sees the socket can connect at once.
+    std::string temp = std::string(dir) + "/." + std::to_string(::getpid()) + ".sock.tmp";
+    sockaddr_un tempAddr = addr;
+    if (temp.size() >= sizeof tempAddr.sun_path) {
+        std::fprintf(stderr, "framework: automation socket path too long: %s\n", temp.c_str());
+        return;
+    }
+    std::memcpy(tempAddr.sun_path, temp.c_str(), temp.size() + 1);
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return;
-    ::unlink(path.c_str());
+    ::unlink(temp.c_str());
     mode_t old = ::umask(0177); // the socket is created 0600
-    int rc = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    int rc = ::bind(fd, reinterpret_cast<sockaddr*>(&tempAddr), sizeof tempAddr);
     ::umask(old);
-    if (rc != 0 || ::chmod(path.c_str(), 0600) != 0 || ::listen(fd, 16) != 0) {
+    if (rc != 0 || ::chmod(temp.c_str(), 0600) != 0 || ::listen(fd, 16) != 0 ||
+        ::rename(temp.c_str(), path.c_str()) != 0) {
         std::fprintf(stderr, "framework: cannot listen on %s: %s\n", path.c_str(),
                      std::strerror(errno));
+        ::unlink(temp.c_str());
         ::close(fd);
         return;
     }

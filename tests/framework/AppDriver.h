@@ -22,12 +22,19 @@ namespace testapp {
 class Connection {
 public:
     explicit Connection(const std::string& inPath) {
-        mFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
         std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", inPath.c_str());
-        if (::connect(mFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
-            throw std::runtime_error("cannot connect to " + inPath);
+        // A program under a sanitizer may take a while to start listening.
+        for (int attempt = 0;; ++attempt) {
+            mFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            if (::connect(mFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0)
+                break;
+            ::close(mFd);
+            if (attempt == 1000)
+                throw std::runtime_error("cannot connect to " + inPath);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         timeval tv{10, 0}; // no test waits this long for an answer
         ::setsockopt(mFd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     }
@@ -82,7 +89,7 @@ public:
             ::_exit(127);
         }
         mSocket = mDir + "/" + std::to_string(mPid) + ".sock";
-        for (int i = 0; i < 500 && !std::filesystem::exists(mSocket); ++i)
+        for (int i = 0; i < 1000 && !std::filesystem::exists(mSocket); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ~App() {
