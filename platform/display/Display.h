@@ -59,6 +59,10 @@ public:
     // `fds` becomes readable, blocking in the operating system. Returns the input that
     // arrived, possibly none.
     virtual std::vector<InputEvent> wait(int timeoutMs, std::span<const int> fds) = 0;
+    // Where the mouse is now, window-local in points, and whether its button is down (for
+    // tracking a drag between MouseDown and MouseUp). False when the backend has no
+    // pointer or the window is not one of its own.
+    virtual bool pointer(const Window*, Point* /*where*/, bool* /*buttonDown*/) { return false; }
 };
 
 // The backend chosen by PP_DISPLAY (sdl or headless); by default SDL2 when DISPLAY or

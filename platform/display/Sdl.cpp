@@ -222,6 +222,23 @@ public:
         XFlush(d);
     }
 
+    SDL_Window* sdlWindow() const { return window_; }
+
+    // The pointer as the X server sees it now (SDL caches it between its own events).
+    bool queryPointer(int* x, int* y, bool* down) const {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (!window_ || !SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11)
+            return false;
+        ::Window root, child;
+        int rx, ry;
+        unsigned mask = 0;
+        if (!XQueryPointer(info.info.x11.display, info.info.x11.window, &root, &child, &rx, &ry, x,
+                           y, &mask))
+            return false;
+        *down = mask & Button1Mask;
+        return true;
+    }
     Uint32 id() const { return window_ ? SDL_GetWindowID(window_) : 0; }
     // Window units (what mouse positions come in) per point: the scale, or whatever the
     // window manager made of the size asked for.
@@ -409,6 +426,32 @@ public:
                 translate(e, out);
         }
         return out;
+    }
+
+    bool pointer(const Window* window, Point* where, bool* buttonDown) override {
+        const SdlWindow* w = nullptr;
+        for (auto& [id, win] : windows_)
+            if (win == window)
+                w = win;
+        if (!w)
+            return false;
+        int x = 0, y = 0;
+        bool down = false;
+        if (!w->queryPointer(&x, &y, &down)) {
+            // Elsewhere SDL's own view, as of the last events it read.
+            SDL_PumpEvents();
+            Uint32 buttons = SDL_GetMouseState(&x, &y);
+            if (SDL_GetMouseFocus() != w->sdlWindow())
+                return false;
+            down = buttons & SDL_BUTTON_LMASK;
+        }
+        int units = w->unitsPerPoint();
+        if (where)
+            *where = Point{SInt16(std::clamp(y / units, -32768, 32767)),
+                           SInt16(std::clamp(x / units, -32768, 32767))};
+        if (buttonDown)
+            *buttonDown = down;
+        return true;
     }
 
 private:

@@ -313,7 +313,22 @@ TEST_F(SdlBackendTest, MouseCloseBoxAndActivation) {
     XTranslateCoordinates(x_, xb, DefaultRootWindow(x_), 30 * s, 20 * s, &rx, &ry, &child);
     XTestFakeMotionEvent(x_, -1, rx, ry, CurrentTime);
     XTestFakeButtonEvent(x_, 1, True, CurrentTime);
+    XSync(x_, False);
+    // While the button is held, the pointer can be followed (a drag).
+    Point at{};
+    bool down = false;
+    ASSERT_TRUE(backend_->pointer(b.get(), &at, &down));
+    EXPECT_EQ(at.h, 30);
+    EXPECT_EQ(at.v, 20);
+    EXPECT_TRUE(down);
+    XTestFakeMotionEvent(x_, -1, rx + 10 * s, ry + 4 * s, CurrentTime);
     XTestFakeButtonEvent(x_, 1, False, CurrentTime);
+    XSync(x_, False);
+    ASSERT_TRUE(backend_->pointer(b.get(), &at, &down));
+    EXPECT_EQ(at.h, 40);
+    EXPECT_EQ(at.v, 24);
+    EXPECT_FALSE(down);
+    EXPECT_FALSE(backend_->pointer(nullptr, &at, &down));
     std::vector<InputEvent> clicks;
     pump(2000, [&](auto& all) {
         clicks.clear();
@@ -325,11 +340,12 @@ TEST_F(SdlBackendTest, MouseCloseBoxAndActivation) {
     ASSERT_EQ(clicks.size(), 2u);
     EXPECT_EQ(clicks[0].kind, InputKind::MouseDown);
     EXPECT_EQ(clicks[1].kind, InputKind::MouseUp);
-    for (auto& e : clicks) {
+    EXPECT_EQ(clicks[0].where.h, 30);
+    EXPECT_EQ(clicks[0].where.v, 20);
+    EXPECT_EQ(clicks[1].where.h, 40);
+    EXPECT_EQ(clicks[1].where.v, 24);
+    for (auto& e : clicks)
         EXPECT_EQ(e.window, b.get());
-        EXPECT_EQ(e.where.h, 30);
-        EXPECT_EQ(e.where.v, 20);
-    }
     EXPECT_FALSE(clicks[0].modifiers & btnState);
     EXPECT_TRUE(clicks[1].modifiers & btnState);
 
