@@ -17,6 +17,8 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <thread>
+#include <utility>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -76,54 +78,105 @@ void BM_RequestToFourthClassName(benchmark::State& state) {
 }
 BENCHMARK(BM_RequestToFourthClassName)->UseRealTime()->MinTime(1.0);
 
-void BM_BareSocketBaseline(benchmark::State& state) {
-    std::string path = gDir + "/baseline.sock";
-    int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+// A bare echo server on a Unix socket: answers every message with `answer` bytes.
+class BareServer {
+public:
+    explicit BareServer(const std::string& path) : mPath(path) {
+        mListener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, path.c_str());
+        ::unlink(path.c_str());
+        ok = ::bind(mListener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+             ::listen(mListener, 64) == 0;
+        mThread = std::thread([this] { serve(); });
+    }
+    ~BareServer() {
+        ::shutdown(mListener, SHUT_RDWR);
+        mThread.join();
+        ::close(mListener);
+        ::unlink(mPath.c_str());
+    }
+    // Message sizes of one connection, in order: what the client sends, what comes back.
+    std::vector<std::pair<size_t, size_t>> exchanges;
     sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strcpy(address.sun_path, path.c_str());
-    ::unlink(path.c_str());
-    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener, 64) != 0) {
+    bool ok = false;
+
+private:
+    void serve() {
+        std::vector<char> buf(8192);
+        for (;;) {
+            int c = ::accept(mListener, nullptr, nullptr);
+            if (c < 0)
+                return;
+            for (auto [in, out] : exchanges) {
+                if (!readAll(c, buf.data(), in) || ::write(c, buf.data(), out) != ssize_t(out))
+                    break;
+            }
+            readAll(c, buf.data(), 1); // the client's close
+            ::close(c);
+        }
+    }
+    static bool readAll(int fd, char* p, size_t n) {
+        while (n > 0) {
+            ssize_t got = ::read(fd, p, n);
+            if (got <= 0)
+                return false;
+            p += got;
+            n -= size_t(got);
+        }
+        return true;
+    }
+
+    std::string mPath;
+    int mListener;
+    std::thread mThread;
+};
+
+void runBare(benchmark::State& state, const std::vector<std::pair<size_t, size_t>>& exchanges) {
+    BareServer server(gDir + "/baseline.sock");
+    server.exchanges = exchanges;
+    if (!server.ok) {
         state.SkipWithError("cannot listen");
         return;
     }
-    std::thread server([listener] {
-        for (;;) {
-            int c = ::accept(listener, nullptr, nullptr);
-            if (c < 0)
-                return;
-            char buf[64];
-            ssize_t n;
-            while ((n = ::read(c, buf, sizeof buf)) > 0)
-                if (::write(c, buf, 4) != 4)
-                    break;
-            ::close(c);
-        }
-    });
-    char message[16] = {}, answer[4];
+    std::vector<char> message(8192), answer(8192);
     for (auto _ : state) {
         int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&server.address),
+                      sizeof server.address) != 0) {
             state.SkipWithError("cannot connect");
             ::close(fd);
             break;
         }
-        for (int i = 0; i < 3; ++i) {
-            if (::write(fd, message, sizeof message) != sizeof message ||
-                ::read(fd, answer, sizeof answer) != sizeof answer) {
+        for (auto [in, out] : exchanges) {
+            if (::write(fd, message.data(), in) != ssize_t(in)) {
                 state.SkipWithError("round trip failed");
                 break;
+            }
+            size_t got = 0;
+            while (got < out) {
+                ssize_t n = ::read(fd, answer.data() + got, out - got);
+                if (n <= 0)
+                    break;
+                got += size_t(n);
             }
         }
         ::close(fd);
     }
-    ::shutdown(listener, SHUT_RDWR);
-    server.join();
-    ::close(listener);
-    ::unlink(path.c_str());
+}
+
+// The baseline: connect, three small round trips, close.
+void BM_BareSocketBaseline(benchmark::State& state) {
+    runBare(state, {{16, 4}, {16, 4}, {16, 4}});
 }
 BENCHMARK(BM_BareSocketBaseline)->UseRealTime()->MinTime(1.0);
+
+// For comparison, the request's own traffic on a bare socket: the open, method 0, the
+// two 4096-byte messages of method 2 and method 1.
+void BM_BareSocketSameTraffic(benchmark::State& state) {
+    runBare(state, {{16, 4}, {20, 12}, {4116, 4108}, {20, 12}});
+}
+BENCHMARK(BM_BareSocketSameTraffic)->UseRealTime()->MinTime(1.0);
 
 // Keeps each benchmark's time per iteration for the ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -153,10 +206,18 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     std::filesystem::remove_all(gDir);
 
-    auto request = reporter.times.find("BM_RequestToFourthClassName/min_time:1.000/real_time");
-    auto baseline = reporter.times.find("BM_BareSocketBaseline/min_time:1.000/real_time");
-    if (request != reporter.times.end() && baseline != reporter.times.end())
+    auto time = [&](const char* name) {
+        auto it = reporter.times.find(std::string(name) + "/min_time:1.000/real_time");
+        return it == reporter.times.end() ? 0.0 : it->second;
+    };
+    double request = time("BM_RequestToFourthClassName");
+    double baseline = time("BM_BareSocketBaseline");
+    double sameTraffic = time("BM_BareSocketSameTraffic");
+    if (request > 0 && baseline > 0)
         std::printf("ratio request / bare socket baseline: %.2f (target at most 1.50)\n",
-                    request->second / baseline->second);
+                    request / baseline);
+    if (request > 0 && sameTraffic > 0)
+        std::printf("ratio request / its own traffic on a bare socket: %.2f\n",
+                    request / sameTraffic);
     return 0;
 }
