@@ -1,0 +1,108 @@
+// linkwatch against the simulated modem driver: a line that trains, is retrained,
+// disconnected and counts cells, and a driver that vanishes.
+#include "LinkwatchProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using lwtest::json;
+using namespace std::chrono_literals;
+
+// modemsim as a child process, registered in `registry`, until the object goes.
+class Modemsim {
+public:
+    Modemsim(const std::string& dir, const std::string& registry, const std::string& scenario) {
+        std::string file = dir + "/scenario.json";
+        std::ofstream(file) << scenario;
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return;
+        mPid = ::fork();
+        if (mPid == 0) {
+            ::dup2(ready[1], STDOUT_FILENO);
+            ::close(ready[0]);
+            ::setenv("IOKIT_REGISTRY_DIR", registry.c_str(), 1);
+            ::execl(MODEMSIM_EXE, MODEMSIM_EXE, "--scenario", file.c_str(), nullptr);
+            ::_exit(127);
+        }
+        ::close(ready[1]);
+        char buffer[512];
+        ssize_t n = ::read(ready[0], buffer, sizeof buffer - 1);
+        mReady = n > 0 && std::string(buffer, size_t(n)).rfind("modemsim ready: ", 0) == 0;
+        ::close(ready[0]);
+    }
+    ~Modemsim() {
+        if (mPid > 0) {
+            ::kill(mPid, SIGTERM);
+            ::waitpid(mPid, nullptr, 0);
+        }
+    }
+    bool ready() const { return mReady; }
+
+private:
+    pid_t mPid = -1;
+    bool mReady = false;
+};
+
+class LinkwatchWithModemsim : public ::testing::Test {
+protected:
+    lwtest::TempDir root{"lw-sim"};
+    std::string registry = root.path() + "/registry";
+
+    bool ok(const json& answer) { return answer.value("ok", false); }
+};
+
+TEST_F(LinkwatchWithModemsim, ALineTrainsRetrainsAndDisconnects) {
+    Modemsim sim(root.path(), registry,
+                 R"({"line": {"idleMs": 300, "handshakeMs": 700, "trainingMs": 2500}})");
+    ASSERT_TRUE(sim.ready());
+    lwtest::LinkwatchProcess app(registry);
+    ASSERT_TRUE(app.connect());
+
+    EXPECT_TRUE(app.waitFor([&] { return app.text(1006) == "Showtime"; }, 8s));
+    EXPECT_EQ(app.text(1009), "G.DMT");
+    // The rates drift a little in showtime; they stay whole units of 32 kbit/s.
+    for (int pane : {1007, 1008}) {
+        int rate = std::stoi(app.text(pane));
+        EXPECT_GT(rate, 0) << pane;
+        EXPECT_EQ(rate % 32, 0) << pane;
+    }
+
+    ASSERT_TRUE(ok(app.request(lwtest::controlOne())));
+    ASSERT_TRUE(ok(app.request({{"cmd", "click"}, {"pane", 3004}})));
+    EXPECT_TRUE(app.waitFor([&] { return app.text(1006) != "Showtime"; }, 5s));
+    EXPECT_TRUE(app.waitFor([&] { return app.text(1006) == "Showtime"; }, 8s));
+
+    ASSERT_TRUE(ok(app.request({{"cmd", "click"}, {"pane", 3005}})));
+    EXPECT_TRUE(app.waitFor([&] { return app.text(1006) == "Idle"; }, 5s)) << app.text(1006);
+    EXPECT_EQ(app.text(1007), "0");
+    EXPECT_EQ(app.text(1009), "Multimode") << "the configured standard while the line is down";
+
+    // Back up, the ATM page counts cells.
+    ASSERT_TRUE(ok(app.request({{"cmd", "click"}, {"pane", 3004}})));
+    EXPECT_TRUE(app.waitFor([&] { return app.text(1006) == "Showtime"; }, 8s));
+    ASSERT_TRUE(ok(app.request({{"cmd", "click"}, {"pane", "SMPT"}, {"tab", 4}})));
+    std::string first = app.text(1021);
+    EXPECT_TRUE(app.waitFor([&] { return app.text(1021) != first; }, 6s));
+}
+
+TEST_F(LinkwatchWithModemsim, ADriverThatVanishesLeavesTheFallbackTexts) {
+    Modemsim sim(root.path(), registry,
+                 R"({"line": {"idleMs": 0, "handshakeMs": 0, "trainingMs": 0},
+                              "vanishAfter": 4})");
+    ASSERT_TRUE(sim.ready());
+    lwtest::LinkwatchProcess app(registry);
+    ASSERT_TRUE(app.connect());
+    EXPECT_TRUE(app.waitFor([&] { return app.text(1006) == "Not available"; }, 8s));
+    EXPECT_EQ(app.text(1007), "Not available");
+    EXPECT_TRUE(app.running());
+}
+
+} // namespace
