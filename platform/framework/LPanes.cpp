@@ -248,21 +248,45 @@ void LScrollerView::ClickSelf(const SMouseDownEvent& inMouseDown) {
     LTextEditView* t = GetScrollingView();
     if (t == nullptr)
         return;
-    Rect bar = GetScrollBarRect();
-    SInt32 v = inMouseDown.whereLocal.v;
-    SInt32 arrow = mBarWidth;
-    SInt32 line = t->GetLineHeight();
     SDimension16 size;
     t->GetFrameSize(size);
+    SInt16 part = PP::ScrollBarPart(GetScrollBarRect(), t->GetValue(), size.height,
+                                    t->GetTextHeight(), inMouseDown.whereLocal);
+    SInt32 line = t->GetLineHeight();
     SInt32 page = std::max<SInt32>(line, size.height - line);
-    if (v < bar.top + arrow)
+    mPressedPart = part;
+    mDragFrom = inMouseDown.whereLocal;
+    mDragStartValue = t->GetValue();
+    switch (part) {
+    case PP::kBarUpArrow:
         t->ScrollBy(-line);
-    else if (v >= bar.bottom - arrow)
+        break;
+    case PP::kBarDownArrow:
         t->ScrollBy(line);
-    else if (v < (bar.top + bar.bottom) / 2)
+        break;
+    case PP::kBarPageUp:
         t->ScrollBy(-page);
-    else
+        break;
+    case PP::kBarPageDown:
         t->ScrollBy(page);
+        break;
+    default:
+        break;
+    }
+    Refresh();
+}
+
+void LScrollerView::ClickUp(const EventRecord&, Point inWhereLocal) {
+    SInt16 part = mPressedPart;
+    mPressedPart = 0;
+    LTextEditView* t = GetScrollingView();
+    if (t && part == PP::kBarThumb) {
+        SDimension16 size;
+        t->GetFrameSize(size);
+        t->ScrollTo(PP::ScrollBarDrag(GetScrollBarRect(), mDragStartValue, size.height,
+                                      t->GetTextHeight(), mDragFrom, inWhereLocal));
+    }
+    Refresh();
 }
 
 // ---- boxes, pictures, icons ----

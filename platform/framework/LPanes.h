@@ -106,11 +106,16 @@ public:
     SInt32 GetValue() const override;
     SInt32 GetMaxValue() const;
 
+    void ClickUp(const EventRecord& inEvent, Point inWhereLocal) override;
+
 protected:
     void ClickSelf(const SMouseDownEvent& inMouseDown) override;
     void DrawSelf() override;
     LPane* FindHitPane(Point inWhereLocal) override;
     SInt16 mBarWidth = 15;
+    SInt16 mPressedPart = 0; // the scroll bar part under a mouse down, until the mouse up
+    Point mDragFrom{0, 0};
+    SInt32 mDragStartValue = 0;
 };
 
 class LGroupBox : public LView {

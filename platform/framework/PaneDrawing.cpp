@@ -60,6 +60,17 @@ void DrawWindowBackground(const Rect& inRect) {
     UAppearance::DrawWindowBackground(inRect);
 }
 
+SInt16 ScrollBarPart(const Rect& inBar, SInt32 inValue, SInt32 inViewSize, SInt32 inContentSize,
+                     Point inWhere) {
+    return UAppearance::ScrollBarPartAt(inBar, inValue, inViewSize, inContentSize, inWhere);
+}
+
+SInt32 ScrollBarDrag(const Rect& inBar, SInt32 inStartValue, SInt32 inViewSize,
+                     SInt32 inContentSize, Point inFrom, Point inTo) {
+    return UAppearance::ScrollBarDragValue(inBar, inStartValue, inViewSize, inContentSize, inFrom,
+                                           inTo);
+}
+
 } // namespace PP
 
 void LPushButton::DrawSelf() {
@@ -126,7 +137,7 @@ void LScrollerView::DrawSelf() {
     SDimension16 size;
     view->GetFrameSize(size);
     UAppearance::DrawScrollBar(GetScrollBarRect(), view->GetValue(), size.height,
-                               view->GetTextHeight(), UAppearance::kPartNone, StateOf(*this));
+                               view->GetTextHeight(), mPressedPart, StateOf(*this));
 }
 
 void LGroupBox::DrawSelf() {

@@ -303,3 +303,44 @@ TEST_F(LayoutTest, TextViewInsertsAndScrollsWithinItsText) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LayoutTest, ScrollerBarArrowsPagesAndThumbDragScrollItsTextView) {
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "line " + std::to_string(i) + "\r";
+    mRes.AddLayout(
+        50,
+        Obj(kView, 1, {0, 0, 200, 200},
+            {Obj(FOUR_CHAR_CODE("sclv"), 2, {10, 10, 100, 60},
+                 {Obj(FOUR_CHAR_CODE("txtv"), 3, {0, 0, 85, 60}, {}, {{"text", Text(text)}})})}));
+    LView host;
+    host.ResizeFrameTo(200, 200, false);
+    LView* v = UReanimator::CreateView(50, &host, nullptr);
+    auto* scroller = dynamic_cast<LScrollerView*>(v->FindPaneByID(2));
+    auto* view = dynamic_cast<LTextEditView*>(v->FindPaneByID(3));
+    ASSERT_TRUE(scroller && view);
+    ASSERT_GT(view->GetMaxScroll(), 0);
+    Rect bar = scroller->GetScrollBarRect();
+    auto click = [&](SInt16 h, SInt16 v1, SInt16 v2) {
+        EventRecord ev{mouseDown, 0, 0, {v1, h}, 0};
+        SMouseDownEvent down{ev, Point{v1, h}};
+        LPane* hit = v->FindHitPane(down.whereLocal);
+        ASSERT_EQ(hit, scroller) << "the bar belongs to the scroller";
+        hit->Click(down);
+        hit->ClickUp(ev, Point{v2, h});
+    };
+    SInt16 mid = SInt16((bar.left + bar.right) / 2);
+    click(mid, SInt16(bar.bottom - 3), SInt16(bar.bottom - 3)); // down arrow
+    EXPECT_EQ(view->GetValue(), view->GetLineHeight());
+    click(mid, SInt16(bar.top + 2), SInt16(bar.top + 2)); // up arrow
+    EXPECT_EQ(view->GetValue(), 0);
+    click(mid, SInt16(bar.bottom - 20), SInt16(bar.bottom - 20)); // below the thumb: a page
+    EXPECT_GT(view->GetValue(), view->GetLineHeight());
+    view->ScrollTo(0);
+    click(mid, SInt16(bar.top + 18), SInt16(bar.bottom)); // the thumb dragged to the end
+    EXPECT_EQ(view->GetValue(), view->GetMaxScroll());
+}
+
+} // namespace
