@@ -154,6 +154,22 @@ void LWindow::ClickInGoAway() {
     ProcessCommand(cmd_Close, nullptr);
 }
 
+void LWindow::ResizeFrameTo(SInt16 inWidth, SInt16 inHeight, Boolean) {
+    SInt16 width = std::max<SInt16>(1, inWidth);
+    SInt16 height = std::max<SInt16>(1, inHeight);
+    if (width == mWidth && height == mHeight)
+        return;
+    mWidth = width;
+    mHeight = height;
+    mPixels.assign(size_t(mWidth) * size_t(mHeight), 0x00FFFFFF);
+    Rect bounds{0, 0, mHeight, mWidth};
+    if (mPort)
+        SetGWorldBuffer(mPort, &bounds, reinterpret_cast<Ptr>(mPixels.data()), long(mWidth) * 4);
+    if (mDisplayWindow)
+        mDisplayWindow->setSize(mWidth, mHeight);
+    mUpdateRects.assign(1, bounds); // everything, and nothing of the old size
+}
+
 StringPtr LWindow::GetDescriptor(Str255 outDescriptor) const {
     return LString::CopyPStr(mTitle, outDescriptor);
 }

@@ -36,6 +36,9 @@ public:
     Boolean HasCloseBox() const { return mHasCloseBox; }
     virtual void ClickInGoAway();
 
+    // A window's pixels and display follow its size.
+    void ResizeFrameTo(SInt16 inWidth, SInt16 inHeight, Boolean inRefresh) override;
+
     StringPtr GetDescriptor(Str255 outDescriptor) const override;
     void SetDescriptor(ConstStringPtr inDescriptor) override;
     ClassIDT GetClassID() const { return mClassID; }

@@ -344,3 +344,20 @@ TEST_F(LayoutTest, ScrollerBarArrowsPagesAndThumbDragScrollItsTextView) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LayoutTest, AWindowsPixelsFollowItsSize) {
+    mRes.AddLayout(60, Obj(kWind, 1, {0, 0, 120, 80}));
+    LWindow* w = LWindow::CreateWindow(60, nullptr);
+    w->Show();
+    EXPECT_EQ(w->GetPixels().size(), 120u * 80u);
+    w->ResizeFrameBy(30, 20, true);
+    EXPECT_EQ(w->GetPixels().size(), 150u * 100u);
+    w->UpdatePort(); // draws the new size without reading past the buffer
+    w->ResizeFrameTo(-5, 0, true);
+    EXPECT_EQ(w->GetPixels().size(), 1u);
+    w->Draw(nullptr);
+}
+
+} // namespace
