@@ -43,6 +43,12 @@ std::string LPane::GetClassName() const {
     char* name = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
     std::string result = status == 0 && name ? name : mangled;
     std::free(name);
+    // The class itself, without the namespaces around it.
+    if (result.find('<') == std::string::npos) {
+        size_t colons = result.rfind("::");
+        if (colons != std::string::npos)
+            result.erase(0, colons + 2);
+    }
     return result;
 }
 

@@ -52,6 +52,7 @@ TEST_F(AppTest, DumpShowsTheWindowItsPanesAndNoAlert) {
     EXPECT_EQ(tabs["value"], 1);
     EXPECT_EQ(tabs["max"], 3);
     EXPECT_EQ(Pane(d, 2011)["text"], "First page \u00e9") << "texts come back as UTF-8";
+    EXPECT_EQ(Pane(d, Code("TICK"))["class"], "CTickText") << "a program's own class";
     EXPECT_EQ(Pane(d, Code("MPVW"))["panel"], 1);
     json hidden = Pane(d, Code("HIDN"));
     EXPECT_FALSE(hidden["visible"].get<bool>()) << "hidden panes are listed";

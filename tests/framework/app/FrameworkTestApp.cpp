@@ -23,6 +23,13 @@
 
 namespace {
 
+// A program's own pane class: automation reports its name.
+class CTickText : public LStaticText {
+public:
+    enum { class_ID = FOUR_CHAR_CODE("Ttck") };
+    explicit CTickText(LStream* inStream) : LStaticText(inStream) {}
+};
+
 class CTestWindow : public LWindow, public LListener {
 public:
     enum { class_ID = FOUR_CHAR_CODE("TWin") };
@@ -126,6 +133,7 @@ public:
         UControlRegistry::RegisterClasses();
         UControlRegistry::RegisterAMClasses();
         TRegistrar<CTestWindow>::Register();
+        TRegistrar<CTickText>::Register();
         new UMainThread;
         AddAttachment(new LYieldAttachment(-1), nullptr, true);
         SetSleepTime(1);
