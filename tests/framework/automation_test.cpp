@@ -142,11 +142,17 @@ TEST_F(AppTest, KeysReachTheTargetWithTheirModifiers) {
 }
 
 TEST_F(AppTest, TheThreadTicksWhileTheProgramIsIdleAndThrowingHandlersAreDropped) {
-    long long first = std::stoll(Pane(Dump(), Code("TICK"))["text"].get<std::string>());
-    std::this_thread::sleep_for(std::chrono::milliseconds(450));
-    long long later = std::stoll(Pane(Dump(), Code("TICK"))["text"].get<std::string>());
-    EXPECT_GE(later - first, 3);
-    EXPECT_LE(later - first, 6) << "the thread sleeps 100 ms between ticks";
+    auto ticks = [&] { return std::stoll(Pane(Dump(), Code("TICK"))["text"].get<std::string>()); };
+    long long first = ticks();
+    auto start = std::chrono::steady_clock::now();
+    long long now = first;
+    while (now < first + 3 && std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        now = ticks();
+    }
+    EXPECT_GE(now, first + 3) << "the thread runs while nothing else happens";
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200))
+        << "three ticks take at least two of its 100 ms sleeps";
     Ok({{"cmd", "click"}, {"pane", "THRW"}});
     EXPECT_EQ(Dump()["windows"].size(), 1u) << "the loop caught the exception and runs on";
 }

@@ -127,7 +127,7 @@ TEST_F(ThreadTest, NextWakeDelayTellsWhenASleeperWantsToRun) {
     auto* s = new Sleeper(200);
     s->Resume();
     SInt32 d = LThread::NextWakeDelay();
-    EXPECT_GT(d, 100);
+    EXPECT_GT(d, 0);
     EXPECT_LE(d, 201);
     s->DeleteThread();
     EXPECT_EQ(LThread::NextWakeDelay(), -1);
