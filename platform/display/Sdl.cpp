@@ -23,6 +23,119 @@
 #include <mutex>
 #include <thread>
 
+#include <dlfcn.h>
+
+// SDL2 and Xlib are opened only when this backend is chosen, so a program runs headless
+// on a machine that has neither. Every call below goes through these tables.
+#define DISPLAY_SDL_CALLS(X)                                                                       \
+    X(SDL_ConvertPixels)                                                                           \
+    X(SDL_CreateWindow)                                                                            \
+    X(SDL_DestroyWindow)                                                                           \
+    X(SDL_GetError)                                                                                \
+    X(SDL_GetModState)                                                                             \
+    X(SDL_GetMouseFocus)                                                                           \
+    X(SDL_GetMouseState)                                                                           \
+    X(SDL_GetWindowID)                                                                             \
+    X(SDL_GetWindowSize)                                                                           \
+    X(SDL_GetWindowSurface)                                                                        \
+    X(SDL_GetWindowWMInfo)                                                                         \
+    X(SDL_HideWindow)                                                                              \
+    X(SDL_Init)                                                                                    \
+    X(SDL_LockSurface)                                                                             \
+    X(SDL_PeepEvents)                                                                              \
+    X(SDL_PollEvent)                                                                               \
+    X(SDL_PumpEvents)                                                                              \
+    X(SDL_PushEvent)                                                                               \
+    X(SDL_Quit)                                                                                    \
+    X(SDL_RaiseWindow)                                                                             \
+    X(SDL_RegisterEvents)                                                                          \
+    X(SDL_SetHint)                                                                                 \
+    X(SDL_SetWindowSize)                                                                           \
+    X(SDL_SetWindowTitle)                                                                          \
+    X(SDL_ShowWindow)                                                                              \
+    X(SDL_UnlockSurface)                                                                           \
+    X(SDL_UpdateWindowSurfaceRects)                                                                \
+    X(SDL_WaitEvent)                                                                               \
+    X(SDL_WaitEventTimeout)
+#define DISPLAY_X11_CALLS(X) X(XChangeProperty) X(XFlush) X(XInternAtom) X(XQueryPointer)
+
+namespace display {
+namespace {
+
+struct Library {
+#define DISPLAY_DECLARE(name) decltype(&::name) name = nullptr;
+    DISPLAY_SDL_CALLS(DISPLAY_DECLARE)
+    DISPLAY_X11_CALLS(DISPLAY_DECLARE)
+#undef DISPLAY_DECLARE
+    bool x11 = false; // Xlib's calls are there
+};
+Library lib;
+
+bool openLibraries(std::string* why) {
+    void* sdl = ::dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!sdl) {
+        *why = ::dlerror();
+        return false;
+    }
+#define DISPLAY_LOAD(name)                                                                         \
+    lib.name = reinterpret_cast<decltype(lib.name)>(::dlsym(sdl, #name));                          \
+    if (!lib.name) {                                                                               \
+        *why = std::string("libSDL2 lacks ") + #name;                                              \
+        return false;                                                                              \
+    }
+    DISPLAY_SDL_CALLS(DISPLAY_LOAD)
+#undef DISPLAY_LOAD
+    // Xlib only for what SDL leaves out (the UTF-8 title, the live pointer); without it
+    // those fall back to SDL's own.
+    if (void* x = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL)) {
+        lib.x11 = true;
+#define DISPLAY_LOAD(name)                                                                         \
+    lib.name = reinterpret_cast<decltype(lib.name)>(::dlsym(x, #name));                            \
+    lib.x11 = lib.x11 && lib.name;
+        DISPLAY_X11_CALLS(DISPLAY_LOAD)
+#undef DISPLAY_LOAD
+    }
+    return true;
+}
+
+} // namespace
+} // namespace display
+
+#define DISPLAY_REDIRECT(name) lib.name
+#define SDL_ConvertPixels DISPLAY_REDIRECT(SDL_ConvertPixels)
+#define SDL_CreateWindow DISPLAY_REDIRECT(SDL_CreateWindow)
+#define SDL_DestroyWindow DISPLAY_REDIRECT(SDL_DestroyWindow)
+#define SDL_GetError DISPLAY_REDIRECT(SDL_GetError)
+#define SDL_GetModState DISPLAY_REDIRECT(SDL_GetModState)
+#define SDL_GetMouseFocus DISPLAY_REDIRECT(SDL_GetMouseFocus)
+#define SDL_GetMouseState DISPLAY_REDIRECT(SDL_GetMouseState)
+#define SDL_GetWindowID DISPLAY_REDIRECT(SDL_GetWindowID)
+#define SDL_GetWindowSize DISPLAY_REDIRECT(SDL_GetWindowSize)
+#define SDL_GetWindowSurface DISPLAY_REDIRECT(SDL_GetWindowSurface)
+#define SDL_GetWindowWMInfo DISPLAY_REDIRECT(SDL_GetWindowWMInfo)
+#define SDL_HideWindow DISPLAY_REDIRECT(SDL_HideWindow)
+#define SDL_Init DISPLAY_REDIRECT(SDL_Init)
+#define SDL_LockSurface DISPLAY_REDIRECT(SDL_LockSurface)
+#define SDL_PeepEvents DISPLAY_REDIRECT(SDL_PeepEvents)
+#define SDL_PollEvent DISPLAY_REDIRECT(SDL_PollEvent)
+#define SDL_PumpEvents DISPLAY_REDIRECT(SDL_PumpEvents)
+#define SDL_PushEvent DISPLAY_REDIRECT(SDL_PushEvent)
+#define SDL_Quit DISPLAY_REDIRECT(SDL_Quit)
+#define SDL_RaiseWindow DISPLAY_REDIRECT(SDL_RaiseWindow)
+#define SDL_RegisterEvents DISPLAY_REDIRECT(SDL_RegisterEvents)
+#define SDL_SetHint DISPLAY_REDIRECT(SDL_SetHint)
+#define SDL_SetWindowSize DISPLAY_REDIRECT(SDL_SetWindowSize)
+#define SDL_SetWindowTitle DISPLAY_REDIRECT(SDL_SetWindowTitle)
+#define SDL_ShowWindow DISPLAY_REDIRECT(SDL_ShowWindow)
+#define SDL_UnlockSurface DISPLAY_REDIRECT(SDL_UnlockSurface)
+#define SDL_UpdateWindowSurfaceRects DISPLAY_REDIRECT(SDL_UpdateWindowSurfaceRects)
+#define SDL_WaitEvent DISPLAY_REDIRECT(SDL_WaitEvent)
+#define SDL_WaitEventTimeout DISPLAY_REDIRECT(SDL_WaitEventTimeout)
+#define XChangeProperty DISPLAY_REDIRECT(XChangeProperty)
+#define XFlush DISPLAY_REDIRECT(XFlush)
+#define XInternAtom DISPLAY_REDIRECT(XInternAtom)
+#define XQueryPointer DISPLAY_REDIRECT(XQueryPointer)
+
 namespace display {
 namespace {
 
@@ -212,7 +325,7 @@ public:
         const std::string& utf8 = title_;
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
-        if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11)
+        if (!lib.x11 || !SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11)
             return;
         ::Display* d = info.info.x11.display;
         Atom name = XInternAtom(d, "_NET_WM_NAME", False);
@@ -228,7 +341,8 @@ public:
     bool queryPointer(int* x, int* y, bool* down) const {
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
-        if (!window_ || !SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11)
+        if (!lib.x11 || !window_ || !SDL_GetWindowWMInfo(window_, &info) ||
+            info.subsystem != SDL_SYSWM_X11)
             return false;
         ::Window root, child;
         int rx, ry;
@@ -581,6 +695,15 @@ SdlWindow::~SdlWindow() {
 } // namespace
 
 std::unique_ptr<Backend> makeSdlBackend() {
+    static bool opened = false;
+    if (!opened) {
+        std::string why;
+        if (!openLibraries(&why)) {
+            std::fprintf(stderr, "display: cannot load SDL2: %s\n", why.c_str());
+            return nullptr;
+        }
+        opened = true;
+    }
     // The program keeps its own signal handling and its windows stay open until it
     // closes them itself.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");

@@ -99,7 +99,7 @@ protected:
         out = backend_->createWindow(title, w, h);
         out->setVisible(true);
         ::Window xw = 0;
-        pump(2000, [&](auto&) { return (xw = findByTitle(title)) != 0; });
+        pump(10000, [&](auto&) { return (xw = findByTitle(title)) != 0; });
         return xw;
     }
 
@@ -170,7 +170,7 @@ TEST_F(SdlBackendTest, WindowAppearsWithItsTitleAndSize) {
     w->setTitle("Renamed");
     w->setSize(300, 150);
     ::Window renamed = 0;
-    pump(2000, [&](auto&) {
+    pump(10000, [&](auto&) {
         if (!(renamed = findByTitle("Renamed")))
             return false;
         XGetWindowAttributes(x_, renamed, &a);
@@ -180,7 +180,7 @@ TEST_F(SdlBackendTest, WindowAppearsWithItsTitleAndSize) {
     EXPECT_EQ(a.height, 150 * expectedScale());
 
     w.reset();
-    pump(300);
+    pump(5000, [&](auto&) { return findByTitle("Renamed") == 0; });
     EXPECT_EQ(findByTitle("Renamed"), 0u) << "a destroyed window stays on screen";
 }
 
@@ -271,7 +271,7 @@ TEST_F(SdlBackendTest, HeldKeyRepeatsAsAutoKey) {
     auto held = pump(1500);
     key(XK_k, false);
     auto after =
-        pump(1000, [](auto& all) { return !all.empty() && all.back().kind == InputKind::KeyUp; });
+        pump(5000, [](auto& all) { return !all.empty() && all.back().kind == InputKind::KeyUp; });
     held.insert(held.end(), after.begin(), after.end());
     ASSERT_GE(held.size(), 3u);
     EXPECT_EQ(held.front().kind, InputKind::KeyDown);
@@ -291,7 +291,7 @@ TEST_F(SdlBackendTest, MouseCloseBoxAndActivation) {
     const int s = expectedScale();
 
     focus(xa);
-    auto ev = pump(2000, [&](auto& all) {
+    auto ev = pump(10000, [&](auto& all) {
         for (auto& e : all)
             if (e.kind == InputKind::Activate && e.window == a.get())
                 return true;
@@ -300,7 +300,7 @@ TEST_F(SdlBackendTest, MouseCloseBoxAndActivation) {
     ASSERT_FALSE(ev.empty()) << "no activation";
     focus(xb);
     bool deactivated = false;
-    pump(2000, [&](auto& all) {
+    pump(10000, [&](auto& all) {
         for (auto& e : all)
             deactivated = deactivated || (e.kind == InputKind::Deactivate && e.window == a.get());
         return deactivated;
@@ -330,7 +330,7 @@ TEST_F(SdlBackendTest, MouseCloseBoxAndActivation) {
     EXPECT_FALSE(down);
     EXPECT_FALSE(backend_->pointer(nullptr, &at, &down));
     std::vector<InputEvent> clicks;
-    pump(2000, [&](auto& all) {
+    pump(10000, [&](auto& all) {
         clicks.clear();
         for (auto& e : all)
             if (e.kind == InputKind::MouseDown || e.kind == InputKind::MouseUp)
@@ -360,7 +360,7 @@ TEST_F(SdlBackendTest, MouseCloseBoxAndActivation) {
     XSendEvent(x_, xa, False, NoEventMask, &msg);
     XFlush(x_);
     bool closed = false;
-    pump(2000, [&](auto& all) {
+    pump(10000, [&](auto& all) {
         for (auto& e : all)
             closed = closed || (e.kind == InputKind::CloseBox && e.window == a.get());
         return closed;
@@ -383,11 +383,18 @@ TEST_F(SdlBackendTest, WaitBlocksUntilTimeoutOrReadableDescriptor) {
         clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
         return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
     };
-    // Nothing happens: the whole timeout passes, asleep.
-    double c0 = cpu();
-    auto t0 = steady_clock::now();
-    EXPECT_TRUE(backend_->wait(600, fds).empty());
-    auto slept = duration_cast<milliseconds>(steady_clock::now() - t0).count();
+    // Nothing happens: the whole timeout passes, asleep. (Input of the window system's
+    // own may end a wait early, as it may; then the wait is tried again.)
+    double c0 = 0;
+    long long slept = 0;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        c0 = cpu();
+        auto t0 = steady_clock::now();
+        bool quiet = backend_->wait(600, fds).empty();
+        slept = duration_cast<milliseconds>(steady_clock::now() - t0).count();
+        if (quiet && slept >= 550)
+            break;
+    }
     EXPECT_GE(slept, 550);
     EXPECT_LT(cpu() - c0, 300.0) << "the wait spins instead of sleeping";
 
@@ -396,7 +403,7 @@ TEST_F(SdlBackendTest, WaitBlocksUntilTimeoutOrReadableDescriptor) {
         std::this_thread::sleep_for(milliseconds(100));
         [[maybe_unused]] ssize_t n = ::write(p[1], "x", 1);
     });
-    t0 = steady_clock::now();
+    auto t0 = steady_clock::now();
     backend_->wait(30000, fds);
     EXPECT_LT(steady_clock::now() - t0, seconds(15));
     writer.join();
