@@ -12,6 +12,7 @@
 #include <UAppearance.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -99,6 +100,13 @@ DialogItemIndex RunAlert(SInt16 inAlertID) {
     window->present(pixels.data(), width, height, size_t(width),
                     Rect{0, 0, SInt16(height), SInt16(width)});
 
+    if (std::strcmp(display::backend().name(), "headless") == 0 && PP::Automation::Fds().empty()) {
+        // Nobody can see or answer it: take the default button rather than wait forever.
+        std::fprintf(stderr,
+                     "framework: alert %d answered with item 1 (no display, no automation): %s\n",
+                     inAlertID, macroman::toUtf8(alert.text).c_str());
+        return 1;
+    }
     PP::Automation::AlertShown(&alert);
     SInt16 pressedDown = 0;
     while (alert.pressed == 0) {

@@ -6,6 +6,8 @@
 #include <LRadioGroup.h>
 #include <LWindow.h>
 #include <UControlRegistry.h>
+#include <Automation.h>
+#include <UModalAlerts.h>
 #include <UReanimator.h>
 #include <URegistrar.h>
 
@@ -358,6 +360,41 @@ TEST_F(LayoutTest, AWindowsPixelsFollowItsSize) {
     w->ResizeFrameTo(-5, 0, true);
     EXPECT_EQ(w->GetPixels().size(), 1u);
     w->Draw(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+std::vector<UInt8> Be16(std::initializer_list<int> inValues) {
+    std::vector<UInt8> out;
+    for (int v : inValues) {
+        out.push_back(UInt8(v >> 8));
+        out.push_back(UInt8(v));
+    }
+    return out;
+}
+
+TEST_F(LayoutTest, AlertWithNobodyToAnswerItTakesItsDefaultButton) {
+    // ALRT 300: bounds, DITL 300, stages. DITL: one button "OK" and one static text.
+    mRes.AddRaw(300, Be16({0, 0, 100, 300, 300, 0x5555}), FOUR_CHAR_CODE("ALRT"));
+    std::vector<UInt8> ditl = Be16({1});
+    auto item = [&](int kind, const std::string& text) {
+        std::vector<UInt8> head = Be16({0, 0, 10, 10, 30, 80});
+        ditl.insert(ditl.end(), head.begin(), head.end());
+        ditl.push_back(UInt8(kind));
+        ditl.push_back(UInt8(text.size()));
+        ditl.insert(ditl.end(), text.begin(), text.end());
+        if (text.size() % 2)
+            ditl.push_back(0);
+    };
+    item(4, "OK");
+    item(8 | 0x80, "Hello ^0");
+    mRes.AddRaw(300, ditl, FOUR_CHAR_CODE("DITL"));
+    if (!PP::Automation::Fds().empty())
+        GTEST_SKIP() << "automation is listening: the alert would wait for it";
+    EXPECT_EQ(NoteAlert(300, nullptr), 1);
+    EXPECT_EQ(NoteAlert(301, nullptr), -1) << "a missing alert";
 }
 
 } // namespace
