@@ -37,12 +37,14 @@ namespace {
 
 class Program {
 public:
-    Program(const std::string& path, const fs::path& dir) : dir_(dir) {
+    // `withScreen` false: the program gets no DISPLAY or WAYLAND_DISPLAY.
+    Program(const std::string& path, const fs::path& dir, bool withScreen = true) : dir_(dir) {
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
             std::string v = *e;
+            bool screen = v.rfind("DISPLAY=", 0) == 0 || v.rfind("WAYLAND_DISPLAY=", 0) == 0;
             if (v.rfind("PP_DISPLAY=", 0) != 0 && v.rfind("PP_AUTOMATION_DIR=", 0) != 0 &&
-                v.rfind("ASAN_OPTIONS=", 0) != 0)
+                v.rfind("ASAN_OPTIONS=", 0) != 0 && (withScreen || !screen))
                 env.push_back(v);
         }
         // What the program leaks at exit is for its own tests to catch; here it would
@@ -272,4 +274,39 @@ TEST(Smoke, ProgramShowsItsWindowTakesAClickAndSnapshotsWhatIsOnScreen) {
     }
     fs::remove_all(dir);
     XCloseDisplay(x);
+}
+
+// Asked for SDL where there is no screen, a program says so and runs headless: it still
+// answers, shows its window to automation and draws its snapshot.
+TEST(Smoke, WithoutAScreenTheSdlChoiceRunsHeadless) {
+    const char* app = std::getenv("SMOKE_APP");
+    if (!app)
+        GTEST_SKIP() << "needs SMOKE_APP";
+    fs::path dir = fs::temp_directory_path() / ("smoke-headless-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    {
+        Program p(app, dir, false);
+        ASSERT_TRUE(p.connect(seconds(20))) << app << " opened no automation socket";
+        json dump;
+        auto end = steady_clock::now() + seconds(10);
+        do {
+            dump = p.request({{"cmd", "dump"}});
+            if (dump.value("ok", false) && !dump["windows"].empty() &&
+                dump["windows"][0].value("visible", false))
+                break;
+            std::this_thread::sleep_for(milliseconds(100));
+        } while (steady_clock::now() < end);
+        ASSERT_FALSE(dump["windows"].empty()) << dump.dump();
+        std::string shot = (dir / "shot.png").string();
+        json answer = p.request({{"cmd", "snapshot"}, {"path", shot}});
+        ASSERT_TRUE(answer.value("ok", false)) << answer.dump();
+        Image img = readPng(shot);
+        std::set<uint32_t> colours(img.pixels.begin(), img.pixels.end());
+        EXPECT_GE(colours.size(), 50u) << "the headless snapshot is nearly blank";
+        p.request({{"cmd", "menu"}, {"command", 10}});
+        int status = -1;
+        EXPECT_TRUE(p.exited(seconds(10), &status));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+    fs::remove_all(dir);
 }
