@@ -743,14 +743,10 @@ void DrawTextView(const Rect& frame, std::string_view text, SInt32 scrollTop,
     Canvas c = canvas();
     IRect r = qd::toI(frame);
     fillRect(c, r, kWhite);
-    // The same margins TextViewHeight counts: 4 at the sides, 3 above and below.
-    IRect area{r.top, r.left + 4, r.bottom, r.right - 4};
-    StClipTo clip(r);
-    useStyle(style);
-    IRect textArea{area.top + 3, area.left, area.bottom, area.right};
-    drawWrapped({r.top, area.left, r.bottom, area.right}, text, style,
+    // The same margins TextViewHeight counts: 4 at the sides, 3 above and below; the top
+    // margin scrolls away with the text.
+    drawWrapped({r.top, r.left + 4, r.bottom, r.right - 4}, text, style,
                 std::max<SInt32>(scrollTop, 0) - 3, disabled(state) ? kTextDisabled : kText);
-    (void)textArea;
 }
 
 void DrawScrollBar(const Rect& frame, SInt32 value, SInt32 viewSize, SInt32 contentSize,
