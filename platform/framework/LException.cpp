@@ -20,8 +20,12 @@ std::string ErrorCodeText(ExceptionCode inErr) {
     bool printable = true;
     for (char ch : c)
         printable = printable && ch >= 0x20 && ch < 0x7F;
-    if (printable)
-        return "'" + std::string(c, 4) + "'";
+    if (printable) {
+        std::string text(1, '\'');
+        text.append(c, 4);
+        text.push_back('\'');
+        return text;
+    }
     return std::to_string(inErr);
 }
 
