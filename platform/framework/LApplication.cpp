@@ -5,6 +5,7 @@
 #include "LMenuBar.h"
 #include "LThread.h"
 #include "LWindow.h"
+#include "MouseTracking.h"
 #include "UEnvironment.h"
 
 #include <Dialogs.h>
@@ -65,6 +66,14 @@ void Collect(const std::vector<display::InputEvent>& inInputs) {
         sPending.push_back({ev, w, w ? w->AliveToken() : nullptr});
     }
 }
+
+} // namespace
+
+void PP::QueueDisplayInput(const void* inInputs) {
+    Collect(*static_cast<const std::vector<display::InputEvent>*>(inInputs));
+}
+
+namespace {
 
 void UpdateWindows() {
     std::vector<LWindow*> list = LWindow::GetWindowList();

@@ -4,6 +4,7 @@
 #include "LRadioGroup.h"
 #include "LStream.h"
 #include "LString.h"
+#include "MouseTracking.h"
 
 #include <appearance/UAppearance.h>
 
@@ -73,8 +74,21 @@ SInt16 LControl::FindHotSpot(Point inWhereLocal) const {
 
 void LControl::ClickSelf(const SMouseDownEvent& inMouseDown) {
     mPressedPart = FindHotSpot(inMouseDown.whereLocal);
-    if (mPressedPart)
-        Refresh();
+    mPressedInside = true;
+    if (mPressedPart == 0)
+        return;
+    Refresh();
+    // The highlight follows the mouse in and out of the part until the button is up.
+    std::shared_ptr<bool> alive = AliveToken();
+    PP::TrackMouse(GetWindow(), [this, alive](Point inWhere) {
+        if (!*alive)
+            return;
+        Boolean inside = FindHotSpot(inWhere) == mPressedPart;
+        if (inside != mPressedInside) {
+            mPressedInside = inside;
+            Refresh();
+        }
+    });
 }
 
 void LControl::ClickUp(const EventRecord&, Point inWhereLocal) {

@@ -40,7 +40,8 @@ public:
 
     // The part of the control under a window-local point (0: none).
     virtual SInt16 FindHotSpot(Point inWhereLocal) const;
-    Boolean IsPressed() const { return mPressedPart != 0; }
+    // Pressed: the mouse went down in the control and is still over that part.
+    Boolean IsPressed() const { return mPressedPart != 0 && mPressedInside; }
     void ClickUp(const EventRecord& inEvent, Point inWhereLocal) override;
     // Presses the control as a click would.
     virtual void SimulateHotSpotClick(SInt16 inHotSpot);
@@ -56,6 +57,7 @@ protected:
     MessageT mValueMessage = 0;
     std::string mTitle; // MacRoman
     SInt16 mPressedPart = 0;
+    Boolean mPressedInside = true;
 };
 
 typedef LControl LControlPane;

@@ -6,6 +6,7 @@
 #include "LString.h"
 #include "LThread.h"
 #include "LWindow.h"
+#include "MouseTracking.h"
 #include "PaneText.h"
 #include "UReanimator.h"
 
@@ -270,6 +271,16 @@ void LScrollerView::ClickSelf(const SMouseDownEvent& inMouseDown) {
     case PP::kBarPageDown:
         t->ScrollBy(page);
         break;
+    case PP::kBarThumb: {
+        // The thumb follows the mouse while it is held (where the display can tell).
+        std::shared_ptr<bool> alive = AliveToken();
+        PP::TrackMouse(GetWindow(), [this, alive, t, size](Point inWhere) {
+            if (*alive && GetScrollingView() == t)
+                t->ScrollTo(PP::ScrollBarDrag(GetScrollBarRect(), mDragStartValue, size.height,
+                                              t->GetTextHeight(), mDragFrom, inWhere));
+        });
+        break;
+    }
     default:
         break;
     }

@@ -91,7 +91,8 @@ void LRadioButton::DrawSelf() {
 void LTabsControl::DrawSelf() {
     Rect frame;
     CalcLocalFrameRect(frame);
-    UAppearance::DrawTabs(frame, Views(mTitles), mValue, mPressedPart, StateOf(*this));
+    UAppearance::DrawTabs(frame, Views(mTitles), mValue, IsPressed() ? mPressedPart : 0,
+                          StateOf(*this));
 }
 
 Rect LTabsControl::GetTabRect(SInt32 inIndex) const {
