@@ -26,6 +26,7 @@ struct PendingEvent {
     EventRecord event;
     LWindow* window;
     std::shared_ptr<bool> windowAlive;
+    bool closeBox = false; // a click in the window's close box
 };
 std::deque<PendingEvent> sPending;
 
@@ -52,7 +53,7 @@ void Collect(const std::vector<display::InputEvent>& inInputs) {
         case display::InputKind::CloseBox:
             if (w)
                 sPending.push_back(
-                    {EventRecord{nullEvent, 1, ev.when, {0, 0}, 0}, w, w->AliveToken()});
+                    {EventRecord{nullEvent, 0, ev.when, {0, 0}, 0}, w, w->AliveToken(), true});
             continue;
         case display::InputKind::Activate:
             if (w && w->IsVisibleSelf())
@@ -153,7 +154,7 @@ void LApplication::ProcessNextEvent() {
         if (ExecuteAttachments(msg_Event, &event)) {
             if (next.window && (!next.windowAlive || !*next.windowAlive))
                 return; // its window is gone
-            if (event.what == nullEvent && event.message == 1 && next.window)
+            if (next.closeBox && next.window)
                 next.window->ClickInGoAway();
             else
                 DispatchEvent(event, next.window);
