@@ -258,18 +258,19 @@ void LScrollerView::ClickSelf(const SMouseDownEvent& inMouseDown) {
     mPressedPart = part;
     mDragFrom = inMouseDown.whereLocal;
     mDragStartValue = t->GetValue();
+    SInt32 step = 0;
     switch (part) {
     case PP::kBarUpArrow:
-        t->ScrollBy(-line);
+        step = -line;
         break;
     case PP::kBarDownArrow:
-        t->ScrollBy(line);
+        step = line;
         break;
     case PP::kBarPageUp:
-        t->ScrollBy(-page);
+        step = -page;
         break;
     case PP::kBarPageDown:
-        t->ScrollBy(page);
+        step = page;
         break;
     case PP::kBarThumb: {
         // The thumb follows the mouse while it is held (where the display can tell).
@@ -283,6 +284,21 @@ void LScrollerView::ClickSelf(const SMouseDownEvent& inMouseDown) {
     }
     default:
         break;
+    }
+    if (step != 0) {
+        t->ScrollBy(step);
+        // Held down, an arrow or page area repeats after a short delay while the mouse
+        // stays over it.
+        std::shared_ptr<bool> alive = AliveToken();
+        UInt32 nextTicks = TickCount() + 20;
+        PP::TrackMouse(GetWindow(), [this, alive, t, size, part, step, &nextTicks](Point inWhere) {
+            if (!*alive || GetScrollingView() != t || TickCount() < nextTicks)
+                return;
+            nextTicks = TickCount() + 3;
+            if (PP::ScrollBarPart(GetScrollBarRect(), t->GetValue(), size.height,
+                                  t->GetTextHeight(), inWhere) == part)
+                t->ScrollBy(step);
+        });
     }
     Refresh();
 }
