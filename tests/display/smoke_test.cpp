@@ -26,6 +26,8 @@
 // Last: Xlib's macros would break the headers above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 extern char** environ;
 
@@ -309,4 +311,69 @@ TEST(Smoke, WithoutAScreenTheSdlChoiceRunsHeadless) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     }
     fs::remove_all(dir);
+}
+
+// The framework's test application under a person's mouse and keyboard (XTEST): a
+// click on its Next button turns the multi-panel view, Control-1 reaches the window.
+TEST(Smoke, RealMouseAndKeysReachTheTestApplication) {
+    const char* app = std::getenv("SMOKE_APP");
+    Display* x = XOpenDisplay(nullptr);
+    if (!app || !std::getenv("SMOKE_REAL_INPUT") || !x)
+        GTEST_SKIP() << "needs SMOKE_APP, SMOKE_REAL_INPUT and an X display";
+    fs::path dir = fs::temp_directory_path() / ("smoke-input-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    auto findIn = [](const json& dump, PaneIDT id) -> json {
+        const json* p = findPane(dump["windows"][0]["panes"],
+                                 [&](const json& pane) { return pane.value("id", 0) == id; });
+        return p ? *p : json();
+    };
+    {
+        Program p(app, dir);
+        ASSERT_TRUE(p.connect(seconds(20)));
+        ::Window xw = 0;
+        for (int i = 0; i < 200 && !(xw = findByTitle(x, "Framework Test", DefaultRootWindow(x)));
+             ++i)
+            std::this_thread::sleep_for(milliseconds(50));
+        ASSERT_NE(xw, 0u);
+        json before = p.request({{"cmd", "dump"}});
+        SInt32 panel = findIn(before, 'MPVW').value("panel", 0);
+
+        // Next sits at (320, 220), 90 by 20, in the window.
+        int rx, ry;
+        ::Window child;
+        XTranslateCoordinates(x, xw, DefaultRootWindow(x), 365, 230, &rx, &ry, &child);
+        XTestFakeMotionEvent(x, -1, rx, ry, CurrentTime);
+        XTestFakeButtonEvent(x, 1, True, CurrentTime);
+        XFlush(x);
+        std::this_thread::sleep_for(milliseconds(100));
+        XTestFakeButtonEvent(x, 1, False, CurrentTime);
+        XFlush(x);
+        json after;
+        for (int i = 0; i < 100; ++i) {
+            after = p.request({{"cmd", "dump"}});
+            if (findIn(after, 'MPVW').value("panel", 0) != panel)
+                break;
+            std::this_thread::sleep_for(milliseconds(50));
+        }
+        EXPECT_NE(findIn(after, 'MPVW').value("panel", 0), panel) << "the click did not press Next";
+
+        XSetInputFocus(x, xw, RevertToParent, CurrentTime);
+        XSync(x, False);
+        std::this_thread::sleep_for(milliseconds(200));
+        XTestFakeKeyEvent(x, XKeysymToKeycode(x, XK_Control_L), True, CurrentTime);
+        XTestFakeKeyEvent(x, XKeysymToKeycode(x, XK_1), True, CurrentTime);
+        XTestFakeKeyEvent(x, XKeysymToKeycode(x, XK_1), False, CurrentTime);
+        XTestFakeKeyEvent(x, XKeysymToKeycode(x, XK_Control_L), False, CurrentTime);
+        XFlush(x);
+        std::string keys;
+        for (int i = 0; i < 100 && keys != "ctrl-1"; ++i) {
+            keys = findIn(p.request({{"cmd", "dump"}}), 'KEYS').value("text", "");
+            std::this_thread::sleep_for(milliseconds(50));
+        }
+        EXPECT_EQ(keys, "ctrl-1");
+        p.request({{"cmd", "menu"}, {"command", 10}});
+        EXPECT_TRUE(p.exited(seconds(10)));
+    }
+    fs::remove_all(dir);
+    XCloseDisplay(x);
 }
