@@ -157,12 +157,10 @@ kern_return_t callMethod(io_connect_t connect, uint32_t selector, const uint64_t
     if (!connection->channel)
         return kIOReturnNotOpen;
     iokit::SocketChannel& channel = *connection->channel;
-    std::vector<uint8_t> frame;
-    iokit::encodeCall(frame, selector, scalars, scalarCount, structure, structureSize,
-                      target.scalarCapacity, target.structureCapacity);
     kern_return_t result = kIOReturnError;
     iokit::FrameStatus status = iokit::FrameStatus::broken;
-    if (channel.write(frame.data(), frame.size()))
+    if (iokit::writeCall(channel, selector, scalars, scalarCount, structure, structureSize,
+                         target.scalarCapacity, target.structureCapacity))
         status = iokit::readReply(channel, result, target);
     if (status == iokit::FrameStatus::ok)
         return result;

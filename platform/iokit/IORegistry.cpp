@@ -44,8 +44,18 @@ std::string serviceFileName(std::string_view className, uint64_t number) {
 
 namespace {
 
+struct Entry {
+    std::string className;
+    uint64_t number;
+    std::string path;
+};
+
+bool entryBefore(const Entry& a, const Entry& b) {
+    return a.className != b.className ? a.className < b.className : a.number < b.number;
+}
+
 // The last listing of the folder, kept while the folder's modification time says it
-// cannot have changed. A listing is only trusted when it was read well after that
+// cannot have changed. A listing is only trusted when it was read clearly after that
 // time, since file systems stamp changes with a coarse clock: a change made in the same
 // tick as the stamp would otherwise go unnoticed.
 struct Listing {
@@ -54,13 +64,25 @@ struct Listing {
     ino_t ino = 0;
     timespec mtime{};
     bool trusted = false;
-    std::vector<std::string> names; // every service socket name, of any class
+    std::vector<Entry> entries; // every service socket, of any class, by class and number
 };
-
-constexpr int64_t kTrustMarginNs = 200'000'000;
 
 int64_t nanoseconds(const timespec& t) {
     return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// How long after a change its stamp may still be handed out again: a few ticks of the
+// coarse clock that stamps files, and two seconds where the stamps hold whole seconds.
+int64_t trustMarginNs(const timespec& mtime) {
+    if (mtime.tv_nsec == 0)
+        return 2'000'000'000;
+    static const int64_t margin = [] {
+        timespec tick{};
+        if (::clock_getres(CLOCK_REALTIME_COARSE, &tick) != 0)
+            return int64_t(200'000'000);
+        return std::max<int64_t>(4 * nanoseconds(tick), 20'000'000);
+    }();
+    return margin;
 }
 
 std::mutex gListingLock;
@@ -69,6 +91,15 @@ Listing gListing;
 bool sameFolder(const Listing& l, const std::string& dir, const struct stat& st) {
     return l.trusted && l.dir == dir && l.dev == st.st_dev && l.ino == st.st_ino &&
            l.mtime.tv_sec == st.st_mtim.tv_sec && l.mtime.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+void appendClass(const std::vector<Entry>& entries, std::string_view className,
+                 std::vector<RegisteredService>& out) {
+    auto first =
+        std::lower_bound(entries.begin(), entries.end(), className,
+                         [](const Entry& e, std::string_view c) { return e.className < c; });
+    for (auto it = first; it != entries.end() && it->className == className; ++it)
+        out.push_back({it->number, it->path});
 }
 
 } // namespace
@@ -91,43 +122,36 @@ ListResult listServices(const std::string& dir, std::string_view className,
         return missing ? ListResult::ok : ListResult::failed;
     }
 
-    std::vector<std::string> names;
     {
         std::lock_guard<std::mutex> guard(gListingLock);
-        if (sameFolder(gListing, dir, st))
-            names = gListing.names;
-    }
-    if (names.empty()) {
-        timespec readAt;
-        ::clock_gettime(CLOCK_REALTIME, &readAt);
-        DIR* d = ::opendir(dir.c_str());
-        if (!d)
-            return errno == ENOENT ? ListResult::ok : ListResult::failed;
-        while (dirent* e = ::readdir(d)) {
-            std::string_view cls;
-            uint64_t n;
-            if (parseServiceName(e->d_name, cls, n))
-                names.emplace_back(e->d_name);
+        if (sameFolder(gListing, dir, st)) {
+            appendClass(gListing.entries, className, out);
+            return ListResult::ok;
         }
-        ::closedir(d);
-        std::lock_guard<std::mutex> guard(gListingLock);
-        gListing.dir = dir;
-        gListing.dev = st.st_dev;
-        gListing.ino = st.st_ino;
-        gListing.mtime = st.st_mtim;
-        gListing.trusted =
-            !names.empty() && nanoseconds(readAt) - nanoseconds(st.st_mtim) > kTrustMarginNs;
-        gListing.names = names;
     }
-    for (const std::string& name : names) {
+    timespec readAt;
+    ::clock_gettime(CLOCK_REALTIME, &readAt);
+    DIR* d = ::opendir(dir.c_str());
+    if (!d)
+        return errno == ENOENT ? ListResult::ok : ListResult::failed;
+    std::vector<Entry> entries;
+    while (dirent* e = ::readdir(d)) {
         std::string_view cls;
         uint64_t n;
-        if (parseServiceName(name, cls, n) && cls == className)
-            out.push_back({n, dir + "/" + name});
+        if (parseServiceName(e->d_name, cls, n))
+            entries.push_back({std::string(cls), n, dir + "/" + e->d_name});
     }
-    std::sort(out.begin(), out.end(), [](const RegisteredService& a, const RegisteredService& b) {
-        return a.number < b.number;
-    });
+    ::closedir(d);
+    std::sort(entries.begin(), entries.end(), entryBefore);
+    appendClass(entries, className, out);
+    std::lock_guard<std::mutex> guard(gListingLock);
+    gListing.dir = dir;
+    gListing.dev = st.st_dev;
+    gListing.ino = st.st_ino;
+    gListing.mtime = st.st_mtim;
+    gListing.trusted = !entries.empty() &&
+                       nanoseconds(readAt) - nanoseconds(st.st_mtim) > trustMarginNs(st.st_mtim);
+    gListing.entries = std::move(entries);
     return ListResult::ok;
 }
 

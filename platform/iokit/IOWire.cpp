@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
+#include <iterator>
 #include <sys/time.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -28,6 +29,34 @@ bool readU64(ByteSource& in, uint64_t& v) {
         return false;
     v = (uint64_t(hi) << 32) | lo;
     return true;
+}
+
+void store32(uint8_t*& p, uint32_t v) {
+    p[0] = uint8_t(v >> 24);
+    p[1] = uint8_t(v >> 16);
+    p[2] = uint8_t(v >> 8);
+    p[3] = uint8_t(v);
+    p += 4;
+}
+
+void store64(uint8_t*& p, uint64_t v) {
+    store32(p, uint32_t(v >> 32));
+    store32(p, uint32_t(v));
+}
+
+// The bytes of a call or reply before its structure: the selector or result, the scalar
+// count, the scalars and the structure size; 12 + 8 * scalarCount of them.
+constexpr size_t kMaxFrameHead = 12 + 8 * kMaxScalarCount;
+
+size_t frameHead(uint8_t* head, uint32_t first, const uint64_t* scalars, uint32_t scalarCount,
+                 uint32_t structureSize) {
+    uint8_t* p = head;
+    store32(p, first);
+    store32(p, scalarCount);
+    for (uint32_t i = 0; i < scalarCount; ++i)
+        store64(p, scalars[i]);
+    store32(p, structureSize);
+    return size_t(p - head);
 }
 
 } // namespace
@@ -77,12 +106,10 @@ void encodeOpenAnswer(std::vector<uint8_t>& out, kern_return_t result) {
 void encodeCall(std::vector<uint8_t>& out, uint32_t selector, const uint64_t* scalars,
                 uint32_t scalarCount, const void* structure, uint32_t structureSize,
                 uint32_t scalarOutputCapacity, uint32_t structureOutputCapacity) {
-    out.reserve(out.size() + 20 + 8 * scalarCount + structureSize);
-    putU32(out, selector);
-    putU32(out, scalarCount);
-    for (uint32_t i = 0; i < scalarCount; ++i)
-        putU64(out, scalars[i]);
-    putU32(out, structureSize);
+    size_t at = out.size();
+    out.reserve(at + 20 + 8 * size_t(scalarCount) + structureSize);
+    out.resize(at + 12 + 8 * size_t(scalarCount));
+    frameHead(out.data() + at, selector, scalars, scalarCount, structureSize);
     auto* bytes = static_cast<const uint8_t*>(structure);
     if (structureSize)
         out.insert(out.end(), bytes, bytes + structureSize);
@@ -91,13 +118,40 @@ void encodeCall(std::vector<uint8_t>& out, uint32_t selector, const uint64_t* sc
 }
 
 void encodeReply(std::vector<uint8_t>& out, const ReplyFrame& frame) {
-    out.reserve(out.size() + 12 + 8 * frame.scalarOutput.size() + frame.structureOutput.size());
-    putU32(out, uint32_t(frame.result));
-    putU32(out, uint32_t(frame.scalarOutput.size()));
-    for (uint64_t v : frame.scalarOutput)
-        putU64(out, v);
-    putU32(out, uint32_t(frame.structureOutput.size()));
+    size_t at = out.size();
+    size_t count = frame.scalarOutput.size();
+    out.reserve(at + 12 + 8 * count + frame.structureOutput.size());
+    out.resize(at + 12 + 8 * count);
+    frameHead(out.data() + at, uint32_t(frame.result), frame.scalarOutput.data(), uint32_t(count),
+              uint32_t(frame.structureOutput.size()));
     out.insert(out.end(), frame.structureOutput.begin(), frame.structureOutput.end());
+}
+
+bool writeCall(SocketChannel& channel, uint32_t selector, const uint64_t* scalars,
+               uint32_t scalarCount, const void* structure, uint32_t structureSize,
+               uint32_t scalarOutputCapacity, uint32_t structureOutputCapacity) {
+    if (scalarCount > kMaxScalarCount || (structureSize && !structure))
+        return false;
+    uint8_t head[kMaxFrameHead];
+    uint8_t tail[8];
+    uint8_t* p = tail;
+    store32(p, scalarOutputCapacity);
+    store32(p, structureOutputCapacity);
+    iovec parts[3] = {{head, frameHead(head, selector, scalars, scalarCount, structureSize)},
+                      {const_cast<void*>(structure), structureSize},
+                      {tail, sizeof tail}};
+    return channel.write(parts, 3);
+}
+
+bool writeReply(SocketChannel& channel, const ReplyFrame& frame) {
+    if (frame.scalarOutput.size() > kMaxScalarCount)
+        return false;
+    uint8_t head[kMaxFrameHead];
+    uint32_t size = uint32_t(frame.structureOutput.size());
+    iovec parts[2] = {{head, frameHead(head, uint32_t(frame.result), frame.scalarOutput.data(),
+                                       uint32_t(frame.scalarOutput.size()), size)},
+                      {const_cast<uint8_t*>(frame.structureOutput.data()), size}};
+    return channel.write(parts, 2);
 }
 
 FrameStatus readOpen(ByteSource& in, OpenFrame& frame) {
@@ -196,7 +250,9 @@ void SocketChannel::close() {
 
 bool SocketChannel::read(void* dest, size_t n) {
     auto* out = static_cast<uint8_t*>(dest);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(mTimeoutMs);
+    // The clock is only read once a frame comes in pieces: a whole frame takes one recv.
+    int recvs = 0;
+    std::chrono::steady_clock::time_point deadline;
     while (n > 0) {
         if (mStart < mEnd) {
             size_t take = std::min(n, mEnd - mStart);
@@ -208,7 +264,9 @@ bool SocketChannel::read(void* dest, size_t n) {
         }
         if (mFd < 0)
             return false;
-        if (std::chrono::steady_clock::now() > deadline) {
+        if (++recvs == 2) {
+            deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(mTimeoutMs);
+        } else if (recvs > 2 && std::chrono::steady_clock::now() > deadline) {
             mTimedOut = true; // a peer that trickles bytes
             return false;
         }
@@ -228,24 +286,54 @@ bool SocketChannel::read(void* dest, size_t n) {
 }
 
 bool SocketChannel::write(const void* data, size_t n) {
-    auto* p = static_cast<const uint8_t*>(data);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(mTimeoutMs);
-    while (n > 0) {
+    iovec part{const_cast<void*>(data), n};
+    return write(&part, 1);
+}
+
+bool SocketChannel::write(const iovec* parts, int count) {
+    iovec rest[4];
+    if (count < 0 || count > int(std::size(rest)))
+        return false;
+    std::copy(parts, parts + count, rest);
+    iovec* next = rest;
+    auto skipSent = [&] {
+        while (count > 0 && next->iov_len == 0) {
+            ++next;
+            --count;
+        }
+    };
+    bool waiting = false; // the clock is read only once the socket buffer is full
+    std::chrono::steady_clock::time_point deadline;
+    for (skipSent(); count > 0; skipSent()) {
         if (mFd < 0)
             return false;
-        // Small frames fit the socket buffer at once; only a full buffer waits.
-        ssize_t put = ::send(mFd, p, n, MSG_NOSIGNAL | MSG_DONTWAIT);
+        // A frame goes in one send; small ones fit the socket buffer at once.
+        msghdr message{};
+        message.msg_iov = next;
+        message.msg_iovlen = size_t(count);
+        ssize_t put = ::sendmsg(mFd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (put > 0) {
-            p += put;
-            n -= size_t(put);
+            for (size_t left = size_t(put); left > 0;) {
+                size_t take = std::min(left, next->iov_len);
+                next->iov_base = static_cast<uint8_t*>(next->iov_base) + take;
+                next->iov_len -= take;
+                left -= take;
+                if (next->iov_len == 0) {
+                    ++next;
+                    --count;
+                }
+            }
             continue;
         }
         if (put < 0 && errno == EINTR)
             continue;
         if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            deadline - std::chrono::steady_clock::now())
-                            .count();
+            auto now = std::chrono::steady_clock::now();
+            if (!waiting)
+                deadline = now + std::chrono::milliseconds(mTimeoutMs);
+            waiting = true;
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
             if (left <= 0) {
                 mTimedOut = true;
                 return false;

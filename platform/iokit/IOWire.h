@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <sys/uio.h>
 #include <vector>
 
 namespace iokit {
@@ -91,7 +92,8 @@ FrameStatus readReply(ByteSource& in, kern_return_t& result, ReplyTarget& target
 // time limit, so a silent or stuck peer cannot hang the caller.
 class SocketChannel : public ByteSource {
 public:
-    // `readTimeoutMs` bounds each wait for bytes, `timeoutMs` a whole read or write.
+    // `readTimeoutMs` bounds each wait for bytes; `timeoutMs` how long the rest of a read
+    // may trickle in once a first piece came, and how long a write may wait for room.
     SocketChannel(int fd, int timeoutMs, int readTimeoutMs = 0);
     ~SocketChannel() override;
     SocketChannel(const SocketChannel&) = delete;
@@ -99,6 +101,8 @@ public:
 
     bool read(void* dest, size_t n) override;
     bool write(const void* data, size_t n);
+    // The parts (at most four) in order, as one send when the socket buffer has room.
+    bool write(const iovec* parts, int count);
     // True when a whole buffered byte is waiting, without touching the socket.
     bool hasBuffered() const { return mStart < mEnd; }
     bool timedOut() const { return mTimedOut; }
@@ -113,6 +117,13 @@ private:
     size_t mStart = 0;
     size_t mEnd = 0;
 };
+
+// Frames sent straight from the caller's structure, without a copy; false when the
+// frame breaks the limits or the channel fails.
+bool writeCall(SocketChannel& channel, uint32_t selector, const uint64_t* scalars,
+               uint32_t scalarCount, const void* structure, uint32_t structureSize,
+               uint32_t scalarOutputCapacity, uint32_t structureOutputCapacity);
+bool writeReply(SocketChannel& channel, const ReplyFrame& frame);
 
 // The client's time limit for one frame: IOKIT_TIMEOUT_MS, else 10 seconds.
 int clientTimeoutMs();

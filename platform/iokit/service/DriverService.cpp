@@ -177,11 +177,15 @@ void DriverService::serveConnection(int fd) {
     encodeOpenAnswer(out, answer);
     if (!channel.write(out.data(), out.size()) || answer != KERN_SUCCESS)
         return;
+    // Kept across calls so that their buffers are made once per connection.
+    CallFrame call;
+    ReplyFrame reply;
     for (;;) {
-        CallFrame call;
         if (readCall(channel, call) != FrameStatus::ok)
             return;
-        ReplyFrame reply;
+        reply.result = KERN_SUCCESS;
+        reply.scalarOutput.clear();
+        reply.structureOutput.clear();
         MethodOutcome outcome;
         {
             std::lock_guard<std::mutex> guard(mHandlerLock);
@@ -198,9 +202,7 @@ void DriverService::serveConnection(int fd) {
             reply.scalarOutput.resize(call.scalarOutputCapacity);
         if (reply.structureOutput.size() > call.structureOutputCapacity)
             reply.structureOutput.resize(call.structureOutputCapacity);
-        out.clear();
-        encodeReply(out, reply);
-        if (!channel.write(out.data(), out.size()))
+        if (!writeReply(channel, reply))
             return;
     }
 }
