@@ -145,6 +145,23 @@ TEST(Registry, BadArgumentsFailWithoutCrashing) {
     EXPECT_NE(IOConnectMethodScalarIScalarO(99999, 0, 0, 0), KERN_SUCCESS);
 }
 
+// Where stamps hold whole seconds, a change in the same second keeps the folder's stamp:
+// a listing is not trusted until that second is well past.
+TEST(Registry, FolderStampedInWholeSecondsIsListedAgainWithinTheSecond) {
+    TempRegistry registry;
+    timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const timespec stamp[2] = {{now.tv_sec, 0}, {now.tv_sec, 0}};
+    auto changeKeepingTheStamp = [&](const char* file) {
+        touch(registry.path(file));
+        ASSERT_EQ(::utimensat(AT_FDCWD, registry.dir().c_str(), stamp, 0), 0);
+    };
+    changeKeepingTheStamp("com_x-1.sock");
+    EXPECT_EQ(matchingCount("com_x"), 1u);
+    changeKeepingTheStamp("com_x-2.sock");
+    EXPECT_EQ(matchingCount("com_x"), 2u);
+}
+
 // A folder that has not changed for a while is listed once and then only looked at;
 // every change to it must still show at the next lookup.
 TEST(Registry, UnchangedFolderListingStillFollowsEveryChange) {
