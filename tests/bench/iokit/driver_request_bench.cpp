@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -132,6 +134,32 @@ private:
     std::thread mThread;
 };
 
+// One connection to the bare server: connect, the exchanges in order, close.
+bool bareOnce(const BareServer& server, const std::vector<std::pair<size_t, size_t>>& exchanges,
+              std::vector<char>& message, std::vector<char>& answer) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&server.address), sizeof server.address) !=
+        0) {
+        ::close(fd);
+        return false;
+    }
+    for (auto [in, out] : exchanges) {
+        if (::write(fd, message.data(), in) != ssize_t(in)) {
+            ::close(fd);
+            return false;
+        }
+        size_t got = 0;
+        while (got < out) {
+            ssize_t n = ::read(fd, answer.data() + got, out - got);
+            if (n <= 0)
+                break;
+            got += size_t(n);
+        }
+    }
+    ::close(fd);
+    return true;
+}
+
 void runBare(benchmark::State& state, const std::vector<std::pair<size_t, size_t>>& exchanges) {
     BareServer server(gDir + "/baseline.sock");
     server.exchanges = exchanges;
@@ -141,27 +169,10 @@ void runBare(benchmark::State& state, const std::vector<std::pair<size_t, size_t
     }
     std::vector<char> message(8192), answer(8192);
     for (auto _ : state) {
-        int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (::connect(fd, reinterpret_cast<const sockaddr*>(&server.address),
-                      sizeof server.address) != 0) {
-            state.SkipWithError("cannot connect");
-            ::close(fd);
+        if (!bareOnce(server, exchanges, message, answer)) {
+            state.SkipWithError("round trip failed");
             break;
         }
-        for (auto [in, out] : exchanges) {
-            if (::write(fd, message.data(), in) != ssize_t(in)) {
-                state.SkipWithError("round trip failed");
-                break;
-            }
-            size_t got = 0;
-            while (got < out) {
-                ssize_t n = ::read(fd, answer.data() + got, out - got);
-                if (n <= 0)
-                    break;
-                got += size_t(n);
-            }
-        }
-        ::close(fd);
     }
 }
 
@@ -177,6 +188,45 @@ void BM_BareSocketSameTraffic(benchmark::State& state) {
     runBare(state, {{16, 4}, {20, 12}, {4116, 4108}, {20, 12}});
 }
 BENCHMARK(BM_BareSocketSameTraffic)->UseRealTime()->MinTime(1.0);
+
+// The request and the baseline in alternating short batches, so that a change of load
+// on the machine falls on both alike: the median of the batch ratios.
+double interleavedRatio(int rounds, int batch) {
+    MinimalModem modem;
+    iokit::DriverService service("com_brellwick_kemuusb", modem);
+    std::string error;
+    const std::vector<std::pair<size_t, size_t>> exchanges = {{16, 4}, {16, 4}, {16, 4}};
+    BareServer server(gDir + "/baseline.sock");
+    server.exchanges = exchanges;
+    if (!server.ok || !service.start(gDir, error))
+        return 0;
+    std::vector<char> message(8192), answer(8192);
+    std::vector<double> ratios;
+    bool ok = true;
+    {
+        QuietStdout quiet;
+        tDSL_STATUS status{};
+        auto batchTime = [&](auto&& once) {
+            auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < batch; ++i)
+                ok = once() && ok;
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        };
+        auto request = [&] { return GetDslStatusParam1(&status, 1, 2, 4) == 1; };
+        auto bare = [&] { return bareOnce(server, exchanges, message, answer); };
+        batchTime(request); // warm both paths up
+        batchTime(bare);
+        for (int r = 0; r < rounds && ok; ++r) {
+            double t = batchTime(request);
+            ratios.push_back(t / batchTime(bare));
+        }
+    }
+    service.stop();
+    if (!ok || ratios.empty())
+        return 0;
+    std::sort(ratios.begin(), ratios.end());
+    return ratios[ratios.size() / 2];
+}
 
 // Keeps each benchmark's time per iteration for the ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -204,6 +254,7 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    double interleaved = interleavedRatio(200, 20);
     std::filesystem::remove_all(gDir);
 
     auto time = [&](const char* name) {
@@ -219,5 +270,8 @@ int main(int argc, char** argv) {
     if (request > 0 && sameTraffic > 0)
         std::printf("ratio request / its own traffic on a bare socket: %.2f\n",
                     request / sameTraffic);
+    if (interleaved > 0)
+        std::printf("ratio request / bare socket baseline, interleaved batches (median): %.2f\n",
+                    interleaved);
     return 0;
 }
