@@ -404,8 +404,9 @@ void Snapshot(const json& inRequest) {
     SDimension16 size;
     w->GetFrameSize(size);
     std::string error;
-    if (!display::writePng(path, w->GetPixels().data(), size.width, size.height, size_t(size.width),
-                           &error))
+    // The window as shown: its menu bar strip, then its content.
+    if (!display::writePng(path, w->GetScreenPixels().data(), size.width, w->GetScreenHeight(),
+                           size_t(size.width), &error))
         Fail("snapshot failed: " + error);
 }
 

@@ -34,6 +34,8 @@ void Collect(const std::vector<display::InputEvent>& inInputs) {
     for (const display::InputEvent& in : inInputs) {
         LWindow* w = LWindow::FindDisplayWindow(in.window);
         EventRecord ev{nullEvent, 0, TickCount(), in.where, in.modifiers};
+        if (w) // the display counts from the menu bar strip, the panes from the content
+            ev.where.v = SInt16(ev.where.v - w->GetMenuBarHeight());
         switch (in.kind) {
         case display::InputKind::MouseDown:
             ev.what = mouseDown;

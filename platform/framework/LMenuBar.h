@@ -1,6 +1,7 @@
 // The menu bar: menus from MBAR 128 and their MENU and 'Cmds' resources, or, when the
-// program has none, a standard bar (About; New, Close, Quit). It is not drawn; it turns
-// key equivalents into commands and tells automation which commands have an item.
+// program has none, a standard bar (About; New, Close, Quit). Each window draws it as a
+// strip above its content (LWindow); it turns key equivalents into commands and tells
+// automation which commands have an item.
 #pragma once
 
 #include <MacTypes.h>

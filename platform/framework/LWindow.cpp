@@ -1,6 +1,8 @@
 #include "LWindow.h"
 
+#include "LApplication.h"
 #include "LException.h"
+#include "LMenuBar.h"
 #include "LStream.h"
 #include "LString.h"
 #include "PaneText.h"
@@ -10,6 +12,7 @@
 #include <Display.h>
 #include <MacRoman.h>
 #include <PP_Messages.h>
+#include <UAppearance.h>
 
 #include <algorithm>
 #include <cstring>
@@ -60,9 +63,12 @@ void LWindow::InitWindow() {
     if (NewGWorldFromPtr(&mPort, k32ARGBPixelFormat, &bounds, nullptr, nullptr, 0,
                          reinterpret_cast<Ptr>(mPixels.data()), long(mWidth) * 4) != noErr)
         mPort = nullptr;
+    LMenuBar* bar = LMenuBar::GetCurrentMenuBar();
+    mBarHeight = bar && !bar->GetMenus().empty() ? UAppearance::kMenuBarHeight : 0;
+    SetUpScreen();
     mDisplayWindow = display::backend().createWindow(
         macroman::toUtf8(std::string_view(reinterpret_cast<const char*>(mTitle + 1), mTitle[0])),
-        mWidth, mHeight);
+        mWidth, mHeight + mBarHeight);
     sWindows.push_back(this);
     mUpdateRects.push_back(Rect{0, 0, mHeight, mWidth});
 }
@@ -73,6 +79,8 @@ LWindow::~LWindow() {
     DeleteAllSubPanes();
     if (mPort)
         DisposeGWorld(mPort);
+    if (mBarPort)
+        DisposeGWorld(mBarPort);
     if (!sWindows.empty() && IsOnDuty())
         SwitchTarget(sWindows.front());
 }
@@ -108,6 +116,7 @@ void LWindow::Show() {
         mVisible = true;
         if (mDisplayWindow)
             mDisplayWindow->setVisible(true);
+        DrawMenuBarStrip();
         InvalPortRect(Rect{0, 0, mHeight, mWidth});
     }
     Select();
@@ -165,8 +174,10 @@ void LWindow::ResizeFrameTo(SInt16 inWidth, SInt16 inHeight, Boolean) {
     Rect bounds{0, 0, mHeight, mWidth};
     if (mPort)
         SetGWorldBuffer(mPort, &bounds, reinterpret_cast<Ptr>(mPixels.data()), long(mWidth) * 4);
+    SetUpScreen();
     if (mDisplayWindow)
-        mDisplayWindow->setSize(mWidth, mHeight);
+        mDisplayWindow->setSize(mWidth, mHeight + mBarHeight);
+    DrawMenuBarStrip();
     mUpdateRects.assign(1, bounds); // everything, and nothing of the old size
 }
 
@@ -203,6 +214,10 @@ void LWindow::ClickInContent(const EventRecord& inMacEvent, Point inWhereLocal) 
         Select();
     mTrackingPane = nullptr;
     mTrackingAlive.reset();
+    if (inWhereLocal.v < 0 && mBarHeight > 0) { // above the content: the menu bar
+        TrackMenuBar(Point{SInt16(inWhereLocal.v + mBarHeight), inWhereLocal.h});
+        return;
+    }
     LPane* hit = FindHitPane(inWhereLocal);
     if (hit == nullptr || !hit->IsEnabled())
         return;
@@ -308,8 +323,176 @@ Boolean LWindow::FocusPane(LPane* inPane) {
 }
 
 void LWindow::Present(const Rect& inRect) {
+    if (mBarHeight == 0) {
+        if (mDisplayWindow && mVisible)
+            mDisplayWindow->present(mPixels.data(), mWidth, mHeight, size_t(mWidth), inRect);
+        return;
+    }
+    Rect r = Intersect(inRect, Rect{0, 0, mHeight, mWidth});
+    if (IsEmpty(r))
+        return;
+    for (int y = r.top; y < r.bottom; ++y)
+        std::copy(mPixels.begin() + long(y) * mWidth + r.left,
+                  mPixels.begin() + long(y) * mWidth + r.right,
+                  mScreen.begin() + long(y + mBarHeight) * mWidth + r.left);
+    PresentScreen(mScreen,
+                  Rect{SInt16(r.top + mBarHeight), r.left, SInt16(r.bottom + mBarHeight), r.right});
+}
+
+void LWindow::SetUpScreen() {
+    if (mBarPort) {
+        DisposeGWorld(mBarPort);
+        mBarPort = nullptr;
+    }
+    mScreen.assign(size_t(mWidth) * size_t(mHeight + mBarHeight), 0x00FFFFFF);
+    if (mBarHeight == 0)
+        return;
+    Rect strip{0, 0, mBarHeight, mWidth};
+    if (NewGWorldFromPtr(&mBarPort, k32ARGBPixelFormat, &strip, nullptr, nullptr, 0,
+                         reinterpret_cast<Ptr>(mScreen.data()), long(mWidth) * 4) != noErr)
+        mBarPort = nullptr;
+}
+
+void LWindow::PresentScreen(const std::vector<uint32_t>& inPixels, const Rect& inScreenRect) {
     if (mDisplayWindow && mVisible)
-        mDisplayWindow->present(mPixels.data(), mWidth, mHeight, size_t(mWidth), inRect);
+        mDisplayWindow->present(inPixels.data(), mWidth, mHeight + mBarHeight, size_t(mWidth),
+                                inScreenRect);
+}
+
+namespace {
+std::vector<std::string_view> MenuTitles(const LMenuBar& inBar) {
+    std::vector<std::string_view> titles;
+    for (const PP_Menu& m : inBar.GetMenus())
+        titles.push_back(m.title);
+    return titles;
+}
+
+bool CommandEnabled(CommandT inCommand) {
+    LCommander* target = LCommander::GetTarget();
+    if (target == nullptr)
+        target = LApplication::GetApplication();
+    if (target == nullptr)
+        return false;
+    Boolean enabled = false, usesMark = false;
+    UInt16 mark = 0;
+    Str255 name;
+    name[0] = 0;
+    target->ProcessCommandStatus(inCommand, enabled, usesMark, mark, name);
+    return enabled;
+}
+} // namespace
+
+void LWindow::DrawMenuBarStrip() {
+    LMenuBar* bar = LMenuBar::GetCurrentMenuBar();
+    if (mBarPort == nullptr || bar == nullptr)
+        return;
+    CGrafPtr savePort;
+    GDHandle saveDevice;
+    GetGWorld(&savePort, &saveDevice);
+    SetGWorld(mBarPort, nullptr);
+    UAppearance::DrawMenuBar(Rect{0, 0, mBarHeight, mWidth}, MenuTitles(*bar), 0,
+                             UAppearance::kStateNormal);
+    SetGWorld(savePort, saveDevice);
+    PresentScreen(mScreen, Rect{0, 0, mBarHeight, mWidth});
+}
+
+// A press in the menu bar: the menu follows the mouse until the button comes up over an
+// item (its command is sent) or anywhere else (nothing). Released on its own title, the
+// menu stays open until the next click.
+void LWindow::TrackMenuBar(Point inWhereScreen) {
+    LMenuBar* bar = LMenuBar::GetCurrentMenuBar();
+    if (bar == nullptr || mDisplayWindow == nullptr)
+        return;
+    const std::vector<std::string_view> titles = MenuTitles(*bar);
+    const Rect barRect{0, 0, mBarHeight, mWidth};
+    SInt32 menu = UAppearance::MenuTitleAt(barRect, titles, inWhereScreen);
+    if (menu == 0)
+        return;
+    std::shared_ptr<bool> alive = AliveToken();
+    const SInt16 screenHeight = SInt16(mHeight + mBarHeight);
+    Rect all{0, 0, screenHeight, mWidth};
+    std::vector<uint32_t> overlay = mScreen;
+    GWorldPtr overlayPort = nullptr;
+    if (NewGWorldFromPtr(&overlayPort, k32ARGBPixelFormat, &all, nullptr, nullptr, 0,
+                         reinterpret_cast<Ptr>(overlay.data()), long(mWidth) * 4) != noErr)
+        return;
+    Rect shown = barRect; // what the overlay covered last
+    SInt32 item = 0;
+    bool sticky = false;
+    CommandT chosen = 0;
+    for (;;) {
+        // The open menu, drawn over a copy of the screen.
+        const PP_Menu& m = bar->GetMenus()[size_t(menu - 1)];
+        std::vector<UAppearance::MenuItem> items;
+        for (const PP_MenuItem& it : m.items)
+            items.push_back({it.text == "-" ? std::string_view() : std::string_view(it.text),
+                             char(it.key), it.command != 0 && CommandEnabled(it.command)});
+        Rect title = UAppearance::MenuTitleRect(barRect, titles, menu);
+        Rect frame = UAppearance::MenuFrame(Point{mBarHeight, title.left}, items);
+        std::copy(mScreen.begin(), mScreen.end(), overlay.begin());
+        CGrafPtr savePort;
+        GDHandle saveDevice;
+        GetGWorld(&savePort, &saveDevice);
+        SetGWorld(overlayPort, nullptr);
+        UAppearance::DrawMenuBar(barRect, titles, menu, UAppearance::kStateNormal);
+        UAppearance::DrawMenu(frame, items, item);
+        SetGWorld(savePort, saveDevice);
+        Rect now{0, 0, std::min<SInt16>(screenHeight, SInt16(frame.bottom + 2)), mWidth};
+        PresentScreen(overlay, now.bottom > shown.bottom ? now : shown);
+        shown = now;
+
+        std::vector<display::InputEvent> inputs = display::backend().wait(15, {});
+        bool released = false, pressed = false;
+        for (const display::InputEvent& e : inputs) {
+            released = released || e.kind == display::InputKind::MouseUp;
+            pressed = pressed || e.kind == display::InputKind::MouseDown;
+        }
+        Point where{0, 0};
+        bool down = false;
+        if (!display::backend().pointer(mDisplayWindow.get(), &where, &down))
+            break; // nobody can point: nothing to choose
+        if (!sticky && !down)
+            released = true;
+        SInt32 overTitle = where.v >= 0 && where.v < mBarHeight
+                               ? UAppearance::MenuTitleAt(barRect, titles, where)
+                               : 0;
+        if (overTitle != 0 && overTitle != menu) {
+            menu = overTitle;
+            item = 0;
+            continue;
+        }
+        item = UAppearance::MenuItemAt(frame, items, where);
+        if (sticky) {
+            if (!pressed)
+                continue;
+            if (item == 0 && overTitle == 0)
+                break;      // a click elsewhere closes the menu
+            sticky = false; // pressed again: the release chooses
+            continue;
+        }
+        if (!released)
+            continue;
+        if (item != 0 && items[size_t(item - 1)].enabled) {
+            chosen = m.items[size_t(item - 1)].command;
+            break;
+        }
+        if (overTitle == menu) {
+            sticky = true; // a click on the title: the menu stays open
+            continue;
+        }
+        break;
+    }
+    DisposeGWorld(overlayPort);
+    if (!*alive)
+        return;
+    PresentScreen(mScreen, Rect{0, 0, std::max(shown.bottom, mBarHeight), mWidth});
+    if (chosen != 0) {
+        LCommander* target = LCommander::GetTarget();
+        if (target == nullptr)
+            target = LApplication::GetApplication();
+        if (target != nullptr)
+            target->ProcessCommand(chosen, nullptr);
+    }
 }
 
 const std::vector<LWindow*>& LWindow::GetWindowList() {

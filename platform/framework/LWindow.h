@@ -61,6 +61,12 @@ public:
     Boolean FocusPane(LPane* inPane);
     GWorldPtr GetMacPort() const { return mPort; }
     const std::vector<uint32_t>& GetPixels() const { return mPixels; }
+    // The menu bar strip above the content (0 when the program has no menus): the
+    // display window and its picture are that much taller, pane coordinates unchanged.
+    SInt16 GetMenuBarHeight() const { return mBarHeight; }
+    // What the display shows: the strip, then the content.
+    const std::vector<uint32_t>& GetScreenPixels() const { return mScreen; }
+    SInt16 GetScreenHeight() const { return SInt16(mHeight + mBarHeight); }
     display::Window* GetDisplayWindow() const { return mDisplayWindow.get(); }
 
     // Every window, front first (visible ones before hidden ones).
@@ -75,6 +81,10 @@ private:
     void InitWindow();
     void DrawRect(const Rect& inRect);
     void Present(const Rect& inRect);
+    void SetUpScreen();
+    void DrawMenuBarStrip();
+    void PresentScreen(const std::vector<uint32_t>& inPixels, const Rect& inScreenRect);
+    void TrackMenuBar(Point inWhereScreen);
 
     Str255 mTitle;
     ClassIDT mClassID = class_ID;
@@ -84,6 +94,9 @@ private:
     std::unique_ptr<display::Window> mDisplayWindow;
     std::vector<uint32_t> mPixels;
     GWorldPtr mPort = nullptr;
+    SInt16 mBarHeight = 0;
+    std::vector<uint32_t> mScreen; // strip and content, as presented
+    GWorldPtr mBarPort = nullptr;  // over the strip's rows of mScreen
     std::vector<Rect> mUpdateRects;
     Rect mFocusClip{};
     LPane* mTrackingPane = nullptr;

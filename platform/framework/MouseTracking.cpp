@@ -16,6 +16,7 @@ void TrackMouse(LWindow* inWindow, const std::function<void(Point)>& inMoved) {
     bool down = false;
     while (*alive && display::backend().pointer(inWindow->GetDisplayWindow(), &where, &down) &&
            down) {
+        where.v = SInt16(where.v - inWindow->GetMenuBarHeight());
         inMoved(where);
         if (!*alive)
             return;

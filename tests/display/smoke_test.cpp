@@ -2,6 +2,7 @@
 // expected title, takes a click, and its snapshot is the picture on the screen.
 // SMOKE_APP names the program, SMOKE_TITLE the title of its first window.
 #include <Display.h>
+#include <UAppearance.h>
 
 #include <nlohmann/json.hpp>
 #include <png.h>
@@ -338,10 +339,11 @@ TEST(Smoke, RealMouseAndKeysReachTheTestApplication) {
         json before = p.request({{"cmd", "dump"}});
         SInt32 panel = findIn(before, 'MPVW').value("panel", 0);
 
-        // Next sits at (320, 220), 90 by 20, in the window.
+        // Next sits at (320, 220), 90 by 20, in the content, under the menu bar strip.
+        const int bar = UAppearance::kMenuBarHeight;
         int rx, ry;
         ::Window child;
-        XTranslateCoordinates(x, xw, DefaultRootWindow(x), 365, 230, &rx, &ry, &child);
+        XTranslateCoordinates(x, xw, DefaultRootWindow(x), 365, 230 + bar, &rx, &ry, &child);
         XTestFakeMotionEvent(x, -1, rx, ry, CurrentTime);
         XTestFakeButtonEvent(x, 1, True, CurrentTime);
         XFlush(x);
@@ -371,6 +373,27 @@ TEST(Smoke, RealMouseAndKeysReachTheTestApplication) {
             std::this_thread::sleep_for(milliseconds(50));
         }
         EXPECT_EQ(keys, "ctrl-1");
+
+        // The first menu's first item (About) by pressing its title in the strip, moving
+        // down onto the item and letting go: the About alert shows.
+        EXPECT_TRUE(p.request({{"cmd", "dump"}})["alert"].is_null());
+        XTranslateCoordinates(x, xw, DefaultRootWindow(x), 22, bar / 2, &rx, &ry, &child);
+        XTestFakeMotionEvent(x, -1, rx, ry, CurrentTime);
+        XTestFakeButtonEvent(x, 1, True, CurrentTime);
+        XFlush(x);
+        std::this_thread::sleep_for(milliseconds(200));
+        XTestFakeMotionEvent(x, -1, rx + 10, ry + bar / 2 + 14, CurrentTime);
+        XFlush(x);
+        std::this_thread::sleep_for(milliseconds(200));
+        XTestFakeButtonEvent(x, 1, False, CurrentTime);
+        XFlush(x);
+        json alert;
+        for (int i = 0; i < 100 && alert.is_null(); ++i) {
+            alert = p.request({{"cmd", "dump"}})["alert"];
+            std::this_thread::sleep_for(milliseconds(50));
+        }
+        ASSERT_FALSE(alert.is_null()) << "choosing About from the menu bar showed no alert";
+        EXPECT_TRUE(p.request({{"cmd", "alert"}, {"item", 1}}).value("ok", false));
         p.request({{"cmd", "menu"}, {"command", 10}});
         EXPECT_TRUE(p.exited(seconds(10)));
     }
