@@ -396,9 +396,9 @@ void LWindow::DrawMenuBarStrip() {
     PresentScreen(mScreen, Rect{0, 0, mBarHeight, mWidth});
 }
 
-// A press in the menu bar: the menu follows the mouse until the button comes up over an
-// item (its command is sent) or anywhere else (nothing). Released on its own title, the
-// menu stays open until the next click.
+// A press in the menu bar: the menu follows the mouse until the button comes up, over an
+// enabled item (its command is sent) or anywhere else (nothing). It never stays open
+// without the button held, so nothing waits on it (automation included).
 void LWindow::TrackMenuBar(Point inWhereScreen) {
     LMenuBar* bar = LMenuBar::GetCurrentMenuBar();
     if (bar == nullptr || mDisplayWindow == nullptr)
@@ -418,7 +418,6 @@ void LWindow::TrackMenuBar(Point inWhereScreen) {
         return;
     Rect shown = barRect; // what the overlay covered last
     SInt32 item = 0;
-    bool sticky = false;
     CommandT chosen = 0;
     for (;;) {
         // The open menu, drawn over a copy of the screen.
@@ -442,17 +441,14 @@ void LWindow::TrackMenuBar(Point inWhereScreen) {
         shown = now;
 
         std::vector<display::InputEvent> inputs = display::backend().wait(15, {});
-        bool released = false, pressed = false;
-        for (const display::InputEvent& e : inputs) {
-            released = released || e.kind == display::InputKind::MouseUp;
-            pressed = pressed || e.kind == display::InputKind::MouseDown;
-        }
+        bool released = std::any_of(inputs.begin(), inputs.end(), [](const auto& e) {
+            return e.kind == display::InputKind::MouseUp;
+        });
         Point where{0, 0};
         bool down = false;
         if (!display::backend().pointer(mDisplayWindow.get(), &where, &down))
             break; // nobody can point: nothing to choose
-        if (!sticky && !down)
-            released = true;
+        released = released || !down;
         SInt32 overTitle = where.v >= 0 && where.v < mBarHeight
                                ? UAppearance::MenuTitleAt(barRect, titles, where)
                                : 0;
@@ -462,24 +458,10 @@ void LWindow::TrackMenuBar(Point inWhereScreen) {
             continue;
         }
         item = UAppearance::MenuItemAt(frame, items, where);
-        if (sticky) {
-            if (!pressed)
-                continue;
-            if (item == 0 && overTitle == 0)
-                break;      // a click elsewhere closes the menu
-            sticky = false; // pressed again: the release chooses
-            continue;
-        }
         if (!released)
             continue;
-        if (item != 0 && items[size_t(item - 1)].enabled) {
+        if (item != 0 && items[size_t(item - 1)].enabled)
             chosen = m.items[size_t(item - 1)].command;
-            break;
-        }
-        if (overTitle == menu) {
-            sticky = true; // a click on the title: the menu stays open
-            continue;
-        }
         break;
     }
     DisposeGWorld(overlayPort);

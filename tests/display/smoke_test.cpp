@@ -394,6 +394,22 @@ TEST(Smoke, RealMouseAndKeysReachTheTestApplication) {
         }
         ASSERT_FALSE(alert.is_null()) << "choosing About from the menu bar showed no alert";
         EXPECT_TRUE(p.request({{"cmd", "alert"}, {"item", 1}}).value("ok", false));
+
+        // Let go anywhere but on an item (here: the title itself), and the menu closes
+        // without a command; the program goes on answering.
+        for (int i = 0; i < 100 && !p.request({{"cmd", "dump"}})["alert"].is_null(); ++i)
+            std::this_thread::sleep_for(milliseconds(50));
+        XTranslateCoordinates(x, xw, DefaultRootWindow(x), 22, bar / 2, &rx, &ry, &child);
+        XTestFakeMotionEvent(x, -1, rx, ry, CurrentTime);
+        XTestFakeButtonEvent(x, 1, True, CurrentTime);
+        XFlush(x);
+        std::this_thread::sleep_for(milliseconds(150));
+        XTestFakeButtonEvent(x, 1, False, CurrentTime);
+        XFlush(x);
+        std::this_thread::sleep_for(milliseconds(300));
+        json quiet = p.request({{"cmd", "dump"}});
+        EXPECT_TRUE(quiet.value("ok", false));
+        EXPECT_TRUE(quiet["alert"].is_null()) << "letting go on the title chose an item";
         p.request({{"cmd", "menu"}, {"command", 10}});
         EXPECT_TRUE(p.exited(seconds(10)));
     }
