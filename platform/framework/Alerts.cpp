@@ -17,16 +17,6 @@
 
 namespace {
 
-bool ReadBytes(ResType inType, ResIDT inID, std::vector<UInt8>& outBytes) {
-    Handle h = GetResource(inType, inID);
-    if (h == nullptr || *h == nullptr)
-        return false;
-    auto* p = reinterpret_cast<const UInt8*>(*h);
-    outBytes.assign(p, p + GetHandleSize(h));
-    ReleaseResource(h); // the copy is all that is needed
-    return true;
-}
-
 bool Inside(const Rect& r, Point p) {
     return p.h >= r.left && p.h < r.right && p.v >= r.top && p.v < r.bottom;
 }
@@ -73,9 +63,9 @@ DialogItemIndex RunAlert(SInt16 inAlertID) {
     std::string error;
     dialogs::AlertTemplate alrt;
     std::vector<dialogs::DialogItem> items;
-    if (!ReadBytes(FOUR_CHAR_CODE("ALRT"), inAlertID, bytes) ||
+    if (!resources::copyResource(FOUR_CHAR_CODE("ALRT"), inAlertID, bytes) ||
         !dialogs::parseALRT(bytes.data(), bytes.size(), alrt, error) ||
-        !ReadBytes(FOUR_CHAR_CODE("DITL"), alrt.itemsID, bytes) ||
+        !resources::copyResource(FOUR_CHAR_CODE("DITL"), alrt.itemsID, bytes) ||
         !dialogs::parseDITL(bytes.data(), bytes.size(), items, error)) {
         std::fprintf(stderr, "framework: alert %d cannot be built%s%s\n", inAlertID,
                      error.empty() ? "" : ": ", error.c_str());

@@ -330,20 +330,6 @@ void Key(const json& inRequest, Alert* inAlert) {
     Guarded([&] { app->DispatchEvent(ev); });
 }
 
-bool CommandEnabled(CommandT inCommand) {
-    LCommander* target = LCommander::GetTarget();
-    if (target == nullptr)
-        target = LApplication::GetApplication();
-    if (target == nullptr)
-        return false;
-    Boolean enabled = false, usesMark = false;
-    UInt16 mark = 0;
-    Str255 name;
-    name[0] = 0;
-    target->ProcessCommandStatus(inCommand, enabled, usesMark, mark, name);
-    return enabled;
-}
-
 CommandT CommandOf(const json& inRequest) {
     if (!inRequest.contains("command") || !inRequest["command"].is_number_integer())
         Fail("\"command\" must be a number");
@@ -356,7 +342,7 @@ void Menu(const json& inRequest) {
     LMenuBar* bar = LMenuBar::GetCurrentMenuBar();
     if (bar && !bar->HasCommand(cmd))
         Fail("no menu item has command " + std::to_string(cmd));
-    if (!CommandEnabled(cmd))
+    if (!LApplication::IsMenuCommandEnabled(cmd))
         Fail("the menu item of command " + std::to_string(cmd) + " is disabled");
     LCommander* target = LCommander::GetTarget();
     if (target == nullptr)
@@ -424,7 +410,7 @@ std::string HandleRequest(const std::string& inLine) {
             answer = Dump();
         } else if (cmd == "status") {
             answer = Ok();
-            answer["enabled"] = CommandEnabled(CommandOf(req));
+            answer["enabled"] = LApplication::IsMenuCommandEnabled(CommandOf(req));
         } else if (cmd == "click") {
             Click(req);
             answer = Ok();

@@ -249,12 +249,7 @@ void LEventDispatcher::EventKeyDown(const EventRecord& inMacEvent) {
             LCommander* target = LCommander::GetTarget();
             if (target == nullptr)
                 return;
-            Boolean enabled = false, usesMark = false;
-            UInt16 mark = 0;
-            Str255 name;
-            name[0] = 0;
-            target->ProcessCommandStatus(cmd, enabled, usesMark, mark, name);
-            if (enabled)
+            if (target->IsCommandEnabled(cmd))
                 target->ProcessCommand(cmd, nullptr);
             return;
         }
@@ -287,4 +282,11 @@ void UQDGlobals::InitializeToolbox() {
     done = true;
     OpenApplicationResFile(); // a program without resources still runs
     PP::Automation::Start();
+}
+
+bool LApplication::IsMenuCommandEnabled(CommandT inCommand) {
+    LCommander* target = LCommander::GetTarget();
+    if (target == nullptr)
+        target = sApplication;
+    return target != nullptr && target->IsCommandEnabled(inCommand);
 }

@@ -38,6 +38,9 @@ public:
     // One turn of the loop; public for modal loops and tests.
     void ProcessNextEvent();
     static LApplication* GetApplication() { return sApplication; }
+    // Whether the menu item of a command is enabled: asks the target commander, or the
+    // application when there is no target.
+    static bool IsMenuCommandEnabled(CommandT inCommand);
 
 protected:
     virtual void StartUp() {}

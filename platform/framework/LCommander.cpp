@@ -106,3 +106,12 @@ Boolean LCommander::AllowBeTarget(LCommander*) {
 Boolean LCommander::AllowDontBeTarget(LCommander*) {
     return true;
 }
+
+Boolean LCommander::IsCommandEnabled(CommandT inCommand) {
+    Boolean enabled = false, usesMark = false;
+    UInt16 mark = 0;
+    Str255 name;
+    name[0] = 0;
+    ProcessCommandStatus(inCommand, enabled, usesMark, mark, name);
+    return enabled;
+}

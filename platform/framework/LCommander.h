@@ -19,6 +19,8 @@ public:
                                    UInt16& outMark, Str255 outName);
     // Runs a command through this commander and up its chain.
     Boolean ProcessCommand(CommandT inCommand, void* ioParam = nullptr);
+    // Whether a menu item of the command would be enabled, asked along the chain.
+    Boolean IsCommandEnabled(CommandT inCommand);
     void ProcessCommandStatus(CommandT inCommand, Boolean& outEnabled, Boolean& outUsesMark,
                               UInt16& outMark, Str255 outName);
 

@@ -21,33 +21,24 @@ std::vector<PP_Menu> StandardMenus() {
          {{"New", 'N', cmd_New}, {"Close", 'W', cmd_Close}, {"-", 0, 0}, {"Quit", 'Q', cmd_Quit}}}};
 }
 
-bool ReadBytes(ResType inType, ResIDT inID, std::vector<UInt8>& outBytes) {
-    Handle h = GetResource(inType, inID);
-    if (h == nullptr || *h == nullptr)
-        return false;
-    auto* p = reinterpret_cast<const UInt8*>(*h);
-    outBytes.assign(p, p + GetHandleSize(h));
-    ReleaseResource(h); // the copy is all that is needed
-    return true;
-}
 } // namespace
 
 LMenuBar::LMenuBar(ResIDT inMBARid) {
     std::vector<UInt8> bytes;
     std::vector<SInt16> ids;
     std::string error;
-    if (ReadBytes(FOUR_CHAR_CODE("MBAR"), inMBARid, bytes) &&
+    if (resources::copyResource(FOUR_CHAR_CODE("MBAR"), inMBARid, bytes) &&
         menus::parseMBAR(bytes.data(), bytes.size(), ids, error)) {
         for (SInt16 id : ids) {
             menus::MenuData data;
-            if (!ReadBytes(FOUR_CHAR_CODE("MENU"), id, bytes) ||
+            if (!resources::copyResource(FOUR_CHAR_CODE("MENU"), id, bytes) ||
                 !menus::parseMENU(bytes.data(), bytes.size(), data, error)) {
                 std::fprintf(stderr, "framework: menu %d cannot be read%s%s\n", id,
                              error.empty() ? "" : ": ", error.c_str());
                 continue;
             }
             std::vector<CommandT> commands;
-            if (ReadBytes(kMenuCommandsType, id, bytes))
+            if (resources::copyResource(kMenuCommandsType, id, bytes))
                 menus::parseMenuCommands(bytes.data(), bytes.size(), commands, error);
             PP_Menu menu{id, data.title, {}};
             for (size_t i = 0; i < data.items.size(); ++i)

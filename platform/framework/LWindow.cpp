@@ -367,19 +367,6 @@ std::vector<std::string_view> MenuTitles(const LMenuBar& inBar) {
     return titles;
 }
 
-bool CommandEnabled(CommandT inCommand) {
-    LCommander* target = LCommander::GetTarget();
-    if (target == nullptr)
-        target = LApplication::GetApplication();
-    if (target == nullptr)
-        return false;
-    Boolean enabled = false, usesMark = false;
-    UInt16 mark = 0;
-    Str255 name;
-    name[0] = 0;
-    target->ProcessCommandStatus(inCommand, enabled, usesMark, mark, name);
-    return enabled;
-}
 } // namespace
 
 void LWindow::DrawMenuBarStrip() {
@@ -425,7 +412,8 @@ void LWindow::TrackMenuBar(Point inWhereScreen) {
         std::vector<UAppearance::MenuItem> items;
         for (const PP_MenuItem& it : m.items)
             items.push_back({it.text == "-" ? std::string_view() : std::string_view(it.text),
-                             char(it.key), it.command != 0 && CommandEnabled(it.command)});
+                             char(it.key),
+                             it.command != 0 && LApplication::IsMenuCommandEnabled(it.command)});
         Rect title = UAppearance::MenuTitleRect(barRect, titles, menu);
         Rect frame = UAppearance::MenuFrame(Point{mBarHeight, title.left}, items);
         std::copy(mScreen.begin(), mScreen.end(), overlay.begin());

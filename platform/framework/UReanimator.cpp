@@ -127,12 +127,9 @@ LayoutNode UReanimator::ParseLayout(const UInt8* inData, size_t inSize, ResIDT i
 }
 
 LayoutNode UReanimator::ReadLayout(ResIDT inLayoutID) {
-    Handle h = GetResource(FOUR_CHAR_CODE("PPob"), inLayoutID);
-    if (h == nullptr || *h == nullptr)
+    std::vector<UInt8> bytes; // the parse works on its own copy
+    if (!resources::copyResource(FOUR_CHAR_CODE("PPob"), inLayoutID, bytes))
         throw LException(err_ResNotFound, Where(inLayoutID) + ": no such resource");
-    std::vector<UInt8> bytes(reinterpret_cast<const UInt8*>(*h),
-                             reinterpret_cast<const UInt8*>(*h) + GetHandleSize(h));
-    ReleaseResource(h); // the parse works on its own copy
     return ParseLayout(bytes.data(), bytes.size(), inLayoutID);
 }
 

@@ -395,3 +395,17 @@ OSErr OpenApplicationResFile(const char* exePath) {
     }
     return noErr;
 }
+
+namespace resources {
+
+bool copyResource(ResType type, ResIDT id, std::vector<uint8_t>& out) {
+    Handle h = GetResource(type, id);
+    if (h == nullptr || *h == nullptr)
+        return false;
+    auto* p = reinterpret_cast<const uint8_t*>(*h);
+    out.assign(p, p + GetHandleSize(h));
+    ReleaseResource(h); // the copy is all the caller needs
+    return true;
+}
+
+} // namespace resources

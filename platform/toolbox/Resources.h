@@ -83,6 +83,10 @@ struct OpenFile {
     std::function<OSErr(const std::vector<uint8_t>&)> write;
 };
 
+// A copy of the bytes of resource (type, id) from the chain, with the resource released
+// again; false when there is none.
+bool copyResource(ResType type, ResIDT id, std::vector<uint8_t>& out);
+
 // Puts a file on top of the chain and makes it current; returns its reference number.
 SInt16 registerFile(resmap::ResourceFile parsed, std::string description,
                     std::function<OSErr(const std::vector<uint8_t>&)> write);
