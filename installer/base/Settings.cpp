@@ -11,7 +11,7 @@
 
 namespace {
 
-// The application's own file specification, asked of the Process Manager at every call.
+// The application's own FSSpec, asked of the Process Manager at every call.
 FSSpec appSpec() {
     ProcessSerialNumber psn;
     if (GetCurrentProcess(&psn) != noErr)

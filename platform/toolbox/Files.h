@@ -1,4 +1,4 @@
-// File Manager: volumes, directory IDs, specifications, forks and catalog information on
+// File Manager: volumes, directory IDs, FSSpecs, forks and catalog information on
 // top of the host file system. Names cross this API as MacRoman Pascal strings; resource
 // forks, Finder information, comments and creation dates live in AppleDouble sidecars
 // ("._name") beside each item. See README.md for what is and is not implemented.
@@ -106,7 +106,7 @@ struct DXInfo {
     SInt32 frPutAway;
 };
 
-// A file-system specification: volume, parent directory and a name of at most 63
+// An FSSpec: volume, parent directory and a name of at most 63
 // characters (longer names arrive shortened, see README.md).
 struct FSSpec {
     SInt16 vRefNum;
@@ -281,10 +281,10 @@ struct HFSUniStr255 {
     UniChar unicode[255];
 };
 
-// Specifications. A name that starts with a colon is a partial path relative to dirID
+// FSMakeFSSpec. A name that starts with a colon is a partial path relative to dirID
 // (each further colon at its start, or "::" inside it, goes up one folder); a name with
 // a colon inside and none at the start is an absolute path that starts with a volume
-// name. fnfErr means the folder exists and the spec is filled, but the item does not.
+// name. fnfErr means the folder exists and the FSSpec is filled, but the item does not.
 OSErr FSMakeFSSpec(short vRefNum, long dirID, ConstStr255Param fileName, FSSpec* spec);
 
 // Data forks. The item must be a file; fsCurPerm opens for reading and writing when the

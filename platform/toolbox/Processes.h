@@ -28,14 +28,14 @@ struct ProcessInfoRec {
     ProcessSerialNumber processLauncher;
     UInt32 processLaunchDate;
     UInt32 processActiveTime;
-    FSSpecPtr processAppSpec; // nil, or filled with the executable's specification
+    FSSpecPtr processAppSpec; // nil, or filled with the executable's FSSpec
 };
 typedef ProcessInfoRec* ProcessInfoRecPtr;
 
 OSErr GetCurrentProcess(ProcessSerialNumber* PSN);
 // {0, kNoProcess} starts the walk; procNotFound after the last process.
 OSErr GetNextProcess(ProcessSerialNumber* PSN);
-// The name is the kernel's command name. The specification is filled when the process's
+// The name is the kernel's command name. The FSSpec is filled when the process's
 // executable can be read (the caller's own processes, or any as root); otherwise it is
 // left zeroed and the call still succeeds.
 OSErr GetProcessInformation(const ProcessSerialNumber* PSN, ProcessInfoRec* info);
