@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <sched.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -176,32 +177,44 @@ void runBare(benchmark::State& state, const std::vector<std::pair<size_t, size_t
     }
 }
 
-// The baseline: connect, three small round trips, close.
+// The baseline: connect, three small round trips, close; and the request's own traffic:
+// the open, method 0, the two 4096-byte messages of method 2 and method 1.
+const std::vector<std::pair<size_t, size_t>> kBaseline = {{16, 4}, {16, 4}, {16, 4}};
+const std::vector<std::pair<size_t, size_t>> kSameTraffic = {
+    {16, 4}, {20, 12}, {4116, 4108}, {20, 12}};
+
+// The baseline.
 void BM_BareSocketBaseline(benchmark::State& state) {
-    runBare(state, {{16, 4}, {16, 4}, {16, 4}});
+    runBare(state, kBaseline);
 }
 BENCHMARK(BM_BareSocketBaseline)->UseRealTime()->MinTime(1.0);
 
-// For comparison, the request's own traffic on a bare socket: the open, method 0, the
-// two 4096-byte messages of method 2 and method 1.
+// For comparison, the request's own traffic on a bare socket.
 void BM_BareSocketSameTraffic(benchmark::State& state) {
-    runBare(state, {{16, 4}, {20, 12}, {4116, 4108}, {20, 12}});
+    runBare(state, kSameTraffic);
 }
 BENCHMARK(BM_BareSocketSameTraffic)->UseRealTime()->MinTime(1.0);
 
-// The request and the baseline in alternating short batches, so that a change of load
-// on the machine falls on both alike: the median of the batch ratios.
-double interleavedRatio(int rounds, int batch) {
+struct Ratios {
+    double request = 0;     // the request over the baseline
+    double sameTraffic = 0; // the request's own traffic on a bare socket over the baseline
+};
+
+// The request, the baseline and the request's traffic on a bare socket in alternating
+// short batches, so that a change of load on the machine falls on all alike: the medians
+// of the batch ratios. Threads started here inherit the caller's CPU affinity.
+Ratios interleavedRatios(int rounds, int batch) {
     MinimalModem modem;
     iokit::DriverService service("com_brellwick_kemuusb", modem);
     std::string error;
-    const std::vector<std::pair<size_t, size_t>> exchanges = {{16, 4}, {16, 4}, {16, 4}};
-    BareServer server(gDir + "/baseline.sock");
-    server.exchanges = exchanges;
-    if (!server.ok || !service.start(gDir, error))
-        return 0;
+    BareServer baseline(gDir + "/baseline.sock");
+    BareServer same(gDir + "/same.sock");
+    baseline.exchanges = kBaseline;
+    same.exchanges = kSameTraffic;
+    if (!baseline.ok || !same.ok || !service.start(gDir, error))
+        return {};
     std::vector<char> message(8192), answer(8192);
-    std::vector<double> ratios;
+    std::vector<double> requestRatios, sameRatios;
     bool ok = true;
     {
         QuietStdout quiet;
@@ -213,19 +226,43 @@ double interleavedRatio(int rounds, int batch) {
             return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         };
         auto request = [&] { return GetDslStatusParam1(&status, 1, 2, 4) == 1; };
-        auto bare = [&] { return bareOnce(server, exchanges, message, answer); };
-        batchTime(request); // warm both paths up
+        auto bare = [&] { return bareOnce(baseline, kBaseline, message, answer); };
+        auto sameTraffic = [&] { return bareOnce(same, kSameTraffic, message, answer); };
+        batchTime(request); // warm every path up
         batchTime(bare);
+        batchTime(sameTraffic);
         for (int r = 0; r < rounds && ok; ++r) {
             double t = batchTime(request);
-            ratios.push_back(t / batchTime(bare));
+            double b = batchTime(bare);
+            requestRatios.push_back(t / b);
+            sameRatios.push_back(batchTime(sameTraffic) / b);
         }
     }
     service.stop();
-    if (!ok || ratios.empty())
-        return 0;
-    std::sort(ratios.begin(), ratios.end());
-    return ratios[ratios.size() / 2];
+    if (!ok || requestRatios.empty())
+        return {};
+    auto median = [](std::vector<double>& v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    return {median(requestRatios), median(sameRatios)};
+}
+
+// The same on one CPU: no wake-up crosses processors, so the figures count the work of
+// both sides and not how the host schedules a virtual machine's processors.
+Ratios pinnedRatios(int rounds, int batch) {
+    cpu_set_t saved;
+    if (::sched_getaffinity(0, sizeof saved, &saved) != 0)
+        return {};
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    int cpu = ::sched_getcpu();
+    CPU_SET(cpu < 0 ? 0 : cpu, &one);
+    if (::sched_setaffinity(0, sizeof one, &one) != 0)
+        return {};
+    Ratios r = interleavedRatios(rounds, batch);
+    ::sched_setaffinity(0, sizeof saved, &saved);
+    return r;
 }
 
 // Keeps each benchmark's time per iteration for the ratio.
@@ -254,7 +291,8 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    double interleaved = interleavedRatio(200, 20);
+    Ratios interleaved = interleavedRatios(200, 20);
+    Ratios pinned = pinnedRatios(200, 20);
     std::filesystem::remove_all(gDir);
 
     auto time = [&](const char* name) {
@@ -270,8 +308,13 @@ int main(int argc, char** argv) {
     if (request > 0 && sameTraffic > 0)
         std::printf("ratio request / its own traffic on a bare socket: %.2f\n",
                     request / sameTraffic);
-    if (interleaved > 0)
-        std::printf("ratio request / bare socket baseline, interleaved batches (median): %.2f\n",
-                    interleaved);
+    auto report = [](const char* how, const Ratios& r) {
+        if (r.request > 0)
+            std::printf("%s: request / baseline %.2f (target at most 1.50), its own traffic on a "
+                        "bare socket / baseline %.2f\n",
+                        how, r.request, r.sameTraffic);
+    };
+    report("interleaved batches (medians)", interleaved);
+    report("interleaved batches on one CPU (medians)", pinned);
     return 0;
 }
