@@ -148,6 +148,8 @@ TEST_F(XmlValue, ReplacesTheLineAfterTheFirstKeyLine) {
          " \t <key>A</key>\t \r\t<string>v</string>\n<key>B</key>\r"},
         {"LF CR is one break", "<key>A</key>\n\r<string>x</string>\n\r<key>B</key>\n\r", "A", "v",
          "<key>A</key>\n\r\t<string>v</string>\n<key>B</key>\n\r"},
+        {"LF CR, then an empty line", "<key>A</key>\n\r<string>x</string>\n\r\n<key>B</key>\n\r",
+         "A", "v", "<key>A</key>\n\r\t<string>v</string>\n\n<key>B</key>\n\r"},
         {"CR LF breaks", "<key>A</key>\r\n\t<string>x</string>\r\n<key>B</key>\r\n", "A", "v",
          "<key>A</key>\r\n\t<string>v</string>\n<key>B</key>\r\n"},
         {"blank line before the value", "<key>A</key>\n\n  \n<string>x</string>\n" + tail, "A", "v",
