@@ -12,8 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -89,22 +87,7 @@ protected:
 
     // The probe's output lines.
     std::vector<std::string> run(const std::vector<std::string>& args) {
-        std::string cmd = "'" + exe.string() + "'";
-        for (const std::string& a : args)
-            cmd += " '" + a + "'";
-        std::vector<std::string> lines;
-        FILE* p = popen(cmd.c_str(), "r");
-        if (!p)
-            return lines;
-        std::array<char, 4096> buf;
-        while (fgets(buf.data(), int(buf.size()), p)) {
-            std::string line(buf.data());
-            if (!line.empty() && line.back() == '\n')
-                line.pop_back();
-            lines.push_back(line);
-        }
-        EXPECT_EQ(pclose(p), 0);
-        return lines;
+        return sandbox::runLines(exe, args);
     }
 
     fs::path root, desktop, apps, program, contents, exe;
