@@ -2,11 +2,11 @@
 // against a sandboxed system (TOOLBOX_ROOT), with a recording program as the started tool.
 #include "../security/ArgDump.h"
 
+#include "ProbeRun.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -78,22 +78,7 @@ protected:
     std::string log() const { return (system / "argdump.log").string(); }
 
     std::vector<std::string> run(const std::vector<std::string>& args) {
-        std::string cmd = "'" + exe.string() + "'";
-        for (const std::string& a : args)
-            cmd += " '" + a + "'";
-        std::vector<std::string> lines;
-        FILE* p = popen(cmd.c_str(), "r");
-        if (!p)
-            return lines;
-        std::array<char, 4096> buf;
-        while (fgets(buf.data(), int(buf.size()), p)) {
-            std::string line(buf.data());
-            if (!line.empty() && line.back() == '\n')
-                line.pop_back();
-            lines.push_back(line);
-        }
-        EXPECT_EQ(pclose(p), 0);
-        return lines;
+        return runProbe(exe.string(), args);
     }
 
     static mode_t modeOf(const fs::path& p) {
