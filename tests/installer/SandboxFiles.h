@@ -2,13 +2,13 @@
 // the File Manager left on disk, sidecars included.
 #pragma once
 
+#include "ProbeRun.h"
+
 #include <Files.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -65,22 +65,7 @@ inline void placeOf(const fs::path& dir, short* vol, long* dirID) {
 // The output lines of a program run with the given arguments; it must exit with 0.
 inline std::vector<std::string> runLines(const fs::path& program,
                                          const std::vector<std::string>& args) {
-    std::string cmd = "'" + program.string() + "'";
-    for (const std::string& a : args)
-        cmd += " '" + a + "'";
-    std::vector<std::string> lines;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p)
-        return lines;
-    std::array<char, 4096> buf;
-    while (fgets(buf.data(), int(buf.size()), p)) {
-        std::string line(buf.data());
-        if (!line.empty() && line.back() == '\n')
-            line.pop_back();
-        lines.push_back(line);
-    }
-    EXPECT_EQ(pclose(p), 0);
-    return lines;
+    return runProbe(program.string(), args);
 }
 
 } // namespace sandbox
