@@ -370,6 +370,20 @@ TEST_F(Wizard, StartStatesThatShowNothingEndTheWizardWhileBuilding) {
     }
 }
 
+TEST_F(Wizard, UnreadableSettingsStopTheWindowFromBeingBuilt) {
+    for (const char* file : {"Installer.ini", "Strings.ini"}) {
+        SetUp();
+        wizardtest::removeFile(std::string("InstallerFiles/") + file);
+        try {
+            open(stInstallWelcome);
+            ADD_FAILURE() << "built without " << file;
+        } catch (const XMox& x) {
+            EXPECT_EQ(std::string(x.getMessage()), std::string("Can't open ") + file);
+        }
+        EXPECT_EQ(wnd, nullptr);
+    }
+}
+
 TEST_F(Wizard, StatesAboveElevenAreRefusedAndChangeNothing) {
     EXPECT_THROW(open(InstallState(12)), XMox);
     ASSERT_NE(open(stRemoveConfirm), nullptr);
