@@ -34,6 +34,7 @@ struct Outcome {
     std::string error;
     bool nextEnabled = false;
     int messages = -1;
+    int state = -1;
     std::vector<std::string> drivers;
 };
 
@@ -115,6 +116,13 @@ protected:
         writeFile(scripts / "Keep", "keep");
     }
 
+    // Puts the given program in the bundle in place of the probe.
+    void useProgram(const char* program, const char* resources) {
+        fs::copy_file(program, contents / "MacOS/Installer", fs::copy_options::overwrite_existing);
+        fs::copy_file(resources, contents / "Resources/Installer.rsrc",
+                      fs::copy_options::overwrite_existing);
+    }
+
     Outcome run(const char* mode, const std::string& env = "") {
         std::string cmd = "env -u AUTHORIZATION_ANSWER -u PP_AUTOMATION_DIR PP_DISPLAY=headless"
                           " TOOLBOX_ROOT='" +
@@ -140,6 +148,8 @@ protected:
                 out.nextEnabled = value == "enabled";
             else if (key == "messages")
                 out.messages = std::stoi(value);
+            else if (key == "state")
+                out.state = std::stoi(value);
             else if (key == "driver")
                 out.drivers.push_back(value);
         }
@@ -418,5 +428,42 @@ TEST_F(EngineSandbox, RemovalDeletesOnlyWhatTheListsName) {
             EXPECT_TRUE(fs::exists(root / p)) << p;
     }
 }
+
+#ifdef WIZARD_PROBE
+// The workers as the wizard's progress steps start them: the step they lead to.
+TEST_F(EngineSandbox, WorkersMoveTheWizardToTheStepTheirOutcomeNames) {
+    struct Case {
+        const char* mode;
+        Settings settings;
+        bool appsFolder;
+        int state;
+        const char* error;
+        const char* installed; // nullptr: none expected
+    } cases[] = {
+        {"install", {}, true, 4, "", "Applications/ADSL Modem/linkwatch.app"},
+        {"install", {"lan", "ADSL Modem", "Old.kext", ""}, true, 5, "Invalid driver type", nullptr},
+        {"remove", {}, true, 9, "", nullptr},
+        {"remove", {}, false, 10, "Can't find destination folder (-43)", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " to " + std::to_string(c.state));
+        TearDown();
+        SetUp();
+        useProgram(WIZARD_PROBE, WIZARD_RSRC);
+        writeSettings(c.settings);
+        if (!c.appsFolder)
+            fs::remove_all(apps);
+
+        Outcome out = run(c.mode);
+        EXPECT_EQ(out.state, c.state);
+        EXPECT_EQ(out.failed, *c.error != '\0');
+        EXPECT_EQ(out.error, c.error);
+        EXPECT_FALSE(fs::exists(kext / "Old.kext"));
+        if (c.installed) {
+            EXPECT_TRUE(fs::exists(root / c.installed));
+        }
+    }
+}
+#endif
 
 } // namespace
