@@ -1,0 +1,5 @@
+#include "Reboot.h"
+
+bool isOsx() { return false; }
+
+void reboot() {}

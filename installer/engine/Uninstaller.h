@@ -1,0 +1,18 @@
+// The uninstaller bundle written into the program folder, and the desktop alias to the
+// installed applications. Each returns true on failure.
+#pragma once
+
+#include <MacTypes.h>
+
+// Assembles the uninstaller bundle in the program folder (`dstVol`, `dstDir`) from the
+// running bundle's Contents folder (`srcVol`, `srcDir`). The first failing step ends it;
+// what was made before stays.
+bool installUninstaller(SInt16 srcVol, long srcDir, SInt16 dstVol, long dstDir);
+
+// Replaces the line after the first "<key>key</key>" line of a property list with
+// "\t<string>value</string>\n".
+bool replaceXmlValue(SInt16 volume, long directory, const char* fileName, const char* key,
+                     const char* value);
+
+// Puts an alias file on the user's Desktop to the installed item in the Applications folder.
+bool makeDesktopAliases();

@@ -1,0 +1,62 @@
+// The installer's wizard window: one step at a time on the pages of pane 1001, with a
+// title (1003), Cancel (1050) and Next (1051). The install and remove workers press Next
+// themselves when they are done.
+#pragma once
+
+#include "COptions.h"
+#include "String.h"
+
+#include <LListener.h>
+#include <LPushButton.h>
+#include <LWindow.h>
+
+class CPanel;
+class LStream;
+
+class CMainWnd : public LWindow, public LListener {
+public:
+    enum { class_ID = FOUR_CHAR_CODE("Cmox") };
+
+    enum {
+        paneSteps = 1001,
+        paneTitle = 1003,
+        paneCancel = 1050,
+        paneNext = 1051,
+    };
+    enum { msgCancel = 1050, msgNext = 1051 };
+
+    explicit CMainWnd(LStream* inStream);
+    ~CMainWnd() override;
+
+protected:
+    void FinishCreateSelf() override;
+
+public:
+    Boolean ObeyCommand(CommandT inCommand, void* ioParam) override;
+    void ListenToMessage(MessageT inMessage, void* ioParam) override;
+
+    void initialize() { panel = nullptr; }
+    // Raises XMox for a state above stQuit and then changes nothing.
+    void changeState(InstallState state);
+
+    // Inline: the worker threads call it without linking the window's code.
+    void setButton(int paneID, const char* text, bool enable) {
+        LPushButton* button = dynamic_cast<LPushButton*>(FindPaneByID(paneID));
+        if (button == nullptr)
+            return;
+        if (enable)
+            button->Enable();
+        else
+            button->Disable();
+        String label(text);
+        button->SetDescriptor(label.getPascalStr());
+    }
+
+    CPanel* getPanel() const { return panel; }
+
+private:
+    // Leaves the wizard with the given state; the window may be gone afterwards.
+    void leaveWizard(InstallState state);
+
+    CPanel* panel;
+};
