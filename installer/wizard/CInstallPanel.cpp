@@ -1,0 +1,24 @@
+#include "CInstallPanel.h"
+
+#include "CInstallThread.h"
+#include "CMainWnd.h"
+#include "COptions.h"
+#include "Settings.h"
+
+CInstallPanel::CInstallPanel(CMainWnd& inWnd) : CPanel(inWnd, 3, "INSTALL_TITLE"), thread(nullptr) {
+    wnd.setButton(CMainWnd::paneCancel, getResString("CANCEL"), false);
+    wnd.setButton(CMainWnd::paneNext, getResString("NEXT"), false);
+    setLabel(1014, "INSTALL_STR");
+    thread = new CInstallThread(wnd);
+}
+
+// The worker outlives the step: it ends, and is deleted, after it has pressed Next.
+CInstallPanel::~CInstallPanel() {}
+
+void CInstallPanel::start() {
+    thread->Resume();
+}
+
+int CInstallPanel::getNextState() {
+    return Options.failed ? stInstallError : stInstallReboot;
+}

@@ -1,0 +1,24 @@
+#include "CRemovePanel.h"
+
+#include "CRemoveThread.h"
+#include "CMainWnd.h"
+#include "COptions.h"
+#include "Settings.h"
+
+CRemovePanel::CRemovePanel(CMainWnd& inWnd) : CPanel(inWnd, 7, "REMOVE_TITLE"), thread(nullptr) {
+    setLabel(1020, "REMOVE_STR");
+    wnd.setButton(CMainWnd::paneCancel, getResString("CANCEL"), false);
+    wnd.setButton(CMainWnd::paneNext, getResString("NEXT"), false);
+    thread = new CRemoveThread(wnd);
+}
+
+// The worker outlives the step: it ends, and is deleted, after it has pressed Next.
+CRemovePanel::~CRemovePanel() {}
+
+void CRemovePanel::start() {
+    thread->Resume();
+}
+
+int CRemovePanel::getNextState() {
+    return Options.failed ? stRemoveError : stRemoveReboot;
+}
