@@ -1,0 +1,23 @@
+#include "CRemoveThread.h"
+
+#include "InstallSequence.h"
+#include "Uninstall.h"
+
+#include <CMainWnd.h>
+
+CRemoveThread::CRemoveThread(CMainWnd& inWnd)
+    : LThread(false, thread_DefaultStack, kCreateIfNeeded, nullptr), wnd(inWnd) {}
+
+CRemoveThread::~CRemoveThread() = default;
+
+void* CRemoveThread::Run() {
+    Sleep(1000);
+    endThread();
+    return nullptr;
+}
+
+int CRemoveThread::endThread() {
+    Sleep(1000);
+    (void)uninstall();
+    return pressNext(wnd);
+}
