@@ -1,0 +1,196 @@
+#include "Authorize.h"
+
+#include "COptions.h"
+#include "Settings.h"
+#include "XMox.h"
+
+#include <Authorization.h>
+#include <Files.h>
+#include <Folders.h>
+#include <MoreFilesExtras.h>
+#include <Resources.h>
+#include <SystemFolder.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+const char kIsUninstaller[] = "IsUninstaller";
+const size_t kPathSize = 512;
+
+// Frees the authorisation on every way out, exceptions included.
+class AuthorizationHolder {
+public:
+    AuthorizationRef ref = nullptr;
+    ~AuthorizationHolder() {
+        if (ref)
+            (void)AuthorizationFree(ref, kAuthorizationFlagDefaults);
+    }
+};
+
+// The uninstaller's name; empty when it could not name one item, so that no path built
+// from it reaches outside the folder it is looked for in.
+String uninstallerName() {
+    String name = getResString("UNINSTALL");
+    if (std::strchr(name, ':'))
+        return String();
+    return name;
+}
+
+// ":<name>.app:Contents:MacOS:<name>", relative to the folder that holds the bundle.
+String executablePath(const String& name) {
+    String path(":");
+    path += name;
+    path += ".app:Contents:MacOS:";
+    path += name;
+    return path;
+}
+
+// The item named by a place and a name or partial path; false when it does not exist
+// or the name does not fit a Str255.
+bool makeRef(short vol, long dir, const char* name, FSRef* ref) {
+    FSSpec spec;
+    OSErr err;
+    if (name) {
+        String text(name);
+        if (text.getLength() > 255)
+            return false;
+        err = FSMakeFSSpec(vol, dir, text.getPascalStr(), &spec);
+    } else {
+        err = FSMakeFSSpec(vol, dir, nullptr, &spec);
+    }
+    return err == noErr && FSpMakeFSRef(&spec, ref) == noErr;
+}
+
+} // namespace
+
+bool authorizeAndExecute(const char* tool, const char* const* args, bool closeFirst) {
+    AuthorizationHolder auth;
+    if (AuthorizationCreate(nullptr, nullptr, kAuthorizationFlagDefaults, &auth.ref) !=
+        errAuthorizationSuccess)
+        throw XMox("Can't create authorization rec");
+
+    AuthorizationItem right = {kAuthorizationRightExecute, 0, nullptr, 0};
+    AuthorizationRights rights = {1, &right};
+    AuthorizationFlags flags = kAuthorizationFlagInteractionAllowed |
+                               kAuthorizationFlagExtendRights | kAuthorizationFlagPreAuthorize;
+    if (AuthorizationCopyRights(auth.ref, &rights, nullptr, flags, nullptr) !=
+        errAuthorizationSuccess)
+        return true;
+
+    if (closeFirst) {
+        CloseResFile(CurResFile());
+        (void)FlushVol(nullptr, getAppVolume());
+    }
+    (void)AuthorizationExecuteWithPrivileges(auth.ref, tool, kAuthorizationFlagDefaults,
+                                             const_cast<char* const*>(args), nullptr);
+    return false;
+}
+
+bool authorizeAndRestart(bool install) {
+    String program;
+    if (install)
+        program = Options.programPath;
+    else if (getUninstTmpPath(&program))
+        throw XMox("Can't get uninstall tmp path");
+    String state;
+    state.format("%d", install ? int(stInstallLicense) : int(stRemoving));
+    const char* args[] = {state, install ? "INSTALL" : "REMOVE", nullptr};
+    return authorizeAndExecute(program, args, true);
+}
+
+bool unixCommand(short vRefNum, long dirID, const char* name, const char* tool,
+                 const char* const* args, int argCount) {
+    FSRef ref;
+    if (!makeRef(vRefNum, dirID, name, &ref))
+        return true;
+    FSCatalogInfo info;
+    if (FSGetCatalogInfo(&ref, kFSCatInfoPermissions, &info, nullptr, nullptr, nullptr) != noErr)
+        return true;
+    UInt8 path[kPathSize];
+    if (FSRefMakePath(&ref, path, sizeof path) != noErr)
+        return true;
+
+    std::vector<const char*> vector;
+    for (int i = 0; i < argCount; ++i)
+        vector.push_back(args[i]);
+    vector.push_back(reinterpret_cast<const char*>(path));
+    vector.push_back(nullptr);
+    return authorizeAndExecute(tool, vector.data(), false);
+}
+
+bool setPermissions(short vRefNum, long dirID, const char* name, const char* mode,
+                    const char* owner) {
+    const char* modeArgs[] = {"-R", mode};
+    if (unixCommand(vRefNum, dirID, name, "/bin/chmod", modeArgs, 2))
+        return true;
+    if (!owner)
+        return false;
+    const char* ownerArgs[] = {"-R", owner};
+    return unixCommand(vRefNum, dirID, name, "/usr/sbin/chown", ownerArgs, 2);
+}
+
+bool isUninstaller() {
+    short vol = getAppVolume();
+    long contents = getAppDir();
+    String marker(kIsUninstaller);
+    long id = 0;
+    Boolean isDirectory = false;
+    return GetDirectoryID(vol, contents, marker.getPascalStr(), &id, &isDirectory) == noErr;
+}
+
+bool copyUninstToTmpDir() {
+    SInt16 appsVol = 0;
+    long appsDir = 0;
+    if (getSystemFolder(&appsVol, &appsDir, kApplicationsFolderType))
+        return true;
+    short tmpVol = 0;
+    long tmpDir = 0;
+    if (FindFolder(kOnSystemDisk, kTemporaryFolderType, kCreateFolder, &tmpVol, &tmpDir) != noErr)
+        return true;
+
+    String name = uninstallerName();
+    if (name.isEmpty())
+        return false;
+    String bundle(name);
+    bundle += ".app";
+    if (bundle.getLength() > 255)
+        return false;
+    (void)DeleteDirectory(tmpVol, tmpDir, bundle.getPascalStr());
+
+    String source(":");
+    source += getIniString("ProgramFilesDir", "SystemInfo", "", "Installer.ini");
+    source += ":";
+    source += bundle;
+    (void)installDirectory(appsVol, appsDir, source, tmpVol, tmpDir, bundle);
+
+    FSRef exe;
+    if (!makeRef(tmpVol, tmpDir, executablePath(name), &exe))
+        return false;
+    FSCatalogInfo info;
+    if (FSGetCatalogInfo(&exe, kFSCatInfoPermissions, &info, nullptr, nullptr, nullptr) != noErr)
+        return false;
+    // The low 16 bits of the third word are the mode.
+    info.permissions[2] |= 0111;
+    (void)FSSetCatalogInfo(&exe, kFSCatInfoPermissions, &info);
+    return false;
+}
+
+bool getUninstTmpPath(String* path) {
+    SInt16 vol = 0;
+    long dir = 0;
+    if (getSystemFolder(&vol, &dir, kTemporaryFolderType))
+        return true;
+    String name = uninstallerName();
+    if (name.isEmpty())
+        return true;
+    FSRef exe;
+    if (!makeRef(vol, dir, executablePath(name), &exe))
+        return true;
+    UInt8 buf[kPathSize];
+    if (FSRefMakePath(&exe, buf, sizeof buf) != noErr)
+        return true;
+    *path = reinterpret_cast<const char*>(buf);
+    return false;
+}
