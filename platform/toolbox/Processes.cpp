@@ -2,6 +2,7 @@
 
 #include "Catalog.h"
 #include "FileMeta.h"
+#include "ProcessIds.h"
 
 #include <MacRoman.h>
 
@@ -19,18 +20,6 @@ namespace {
 
 using Guard = std::lock_guard<std::recursive_mutex>;
 
-bool pidOf(const ProcessSerialNumber* psn, pid_t& pid) {
-    if (!psn || psn->highLongOfPSN != 0)
-        return false;
-    pid = psn->lowLongOfPSN == kCurrentProcess ? getpid() : pid_t(psn->lowLongOfPSN);
-    return pid > 0;
-}
-
-bool running(pid_t pid) {
-    struct stat st;
-    return stat(("/proc/" + std::to_string(pid)).c_str(), &st) == 0;
-}
-
 // The command name in MacRoman; what it cannot spell becomes '?'.
 std::string commandName(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
@@ -46,6 +35,47 @@ std::string commandName(pid_t pid) {
 
 } // namespace
 
+namespace processes {
+
+bool pidOf(const ProcessSerialNumber* psn, pid_t& pid) {
+    if (!psn)
+        return false;
+    if (psn->highLongOfPSN == 1 && psn->lowLongOfPSN == kCurrentProcess)
+        pid = pid_t(kCurrentProcess);
+    else if (psn->highLongOfPSN != 0 || psn->lowLongOfPSN > UInt32(INT32_MAX))
+        return false;
+    else
+        pid = psn->lowLongOfPSN == kCurrentProcess ? getpid() : pid_t(psn->lowLongOfPSN);
+    return pid > 0;
+}
+
+ProcessSerialNumber serialNumberOf(pid_t pid) {
+    return {pid == pid_t(kCurrentProcess) ? 1u : 0u, UInt32(pid)};
+}
+
+bool running(pid_t pid) {
+    struct stat st;
+    return stat(("/proc/" + std::to_string(pid)).c_str(), &st) == 0;
+}
+
+bool userOf(pid_t pid, uid_t& uid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        unsigned long real, effective;
+        if (std::sscanf(line.c_str(), "Uid: %lu %lu", &real, &effective) == 2) {
+            uid = uid_t(effective);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace processes
+
+using processes::pidOf;
+using processes::running;
+
 OSErr GetCurrentProcess(ProcessSerialNumber* PSN) {
     if (!PSN)
         return paramErr;
@@ -55,9 +85,11 @@ OSErr GetCurrentProcess(ProcessSerialNumber* PSN) {
 }
 
 OSErr GetNextProcess(ProcessSerialNumber* PSN) {
-    if (!PSN || PSN->highLongOfPSN != 0)
+    pid_t at = 0;
+    bool start = PSN && PSN->highLongOfPSN == 0 && PSN->lowLongOfPSN == kNoProcess;
+    if (!PSN || (!start && !pidOf(PSN, at)))
         return paramErr;
-    UInt32 after = PSN->lowLongOfPSN;
+    UInt32 after = UInt32(at);
     UInt32 next = 0;
     if (DIR* dir = opendir("/proc")) {
         while (struct dirent* e = readdir(dir)) {
@@ -70,7 +102,7 @@ OSErr GetNextProcess(ProcessSerialNumber* PSN) {
         }
         closedir(dir);
     }
-    PSN->lowLongOfPSN = next;
+    *PSN = next ? processes::serialNumberOf(pid_t(next)) : ProcessSerialNumber{0, kNoProcess};
     return next ? OSErr(noErr) : OSErr(procNotFound);
 }
 
@@ -85,7 +117,7 @@ OSErr GetProcessInformation(const ProcessSerialNumber* PSN, ProcessInfoRec* info
         info->processName[0] = UInt8(name.size());
         std::memcpy(info->processName + 1, name.data(), name.size());
     }
-    info->processNumber = {0, UInt32(pid)};
+    info->processNumber = processes::serialNumberOf(pid);
     info->processType = FOUR_CHAR_CODE("APPL");
     info->processSignature = FOUR_CHAR_CODE("????");
     info->processMode = 0;

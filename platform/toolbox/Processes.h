@@ -1,5 +1,6 @@
 // Process Manager: the running processes of the host, in ascending process ID. A process
-// serial number holds the process ID in its low half.
+// serial number holds the process ID in its low half; pid 2 is {1, 2}, since {0, 2} is
+// kCurrentProcess.
 #pragma once
 
 #include <Files.h>

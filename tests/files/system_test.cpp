@@ -10,6 +10,7 @@
 #include <UserDirs.h>
 
 #include <climits>
+#include <fstream>
 #include <map>
 #include <optional>
 
@@ -194,6 +195,27 @@ TEST(Processes, TheRunningProgramAndTheWalk) {
     EXPECT_EQ(psn.lowLongOfPSN, UInt32(kNoProcess));
     ProcessSerialNumber gone{0, 0x7FFFFFF0};
     EXPECT_EQ(GetProcessInformation(&gone, &info), procNotFound);
+}
+
+// {0, 2} is kCurrentProcess, so the walk must name pid 2 otherwise or it reads the caller.
+TEST(Processes, PidTwoIsNotTheCaller) {
+    std::ifstream comm("/proc/2/comm");
+    std::string want;
+    if (!std::getline(comm, want))
+        GTEST_SKIP() << "no process 2 here";
+    ProcessSerialNumber psn{0, kNoProcess};
+    while (GetNextProcess(&psn) == noErr && psn.lowLongOfPSN < 2) {
+    }
+    ASSERT_EQ(psn.lowLongOfPSN, 2u);
+    unsigned char name[33] = {};
+    ProcessInfoRec info{};
+    info.processInfoLength = sizeof info;
+    info.processName = name;
+    ASSERT_EQ(GetProcessInformation(&psn, &info), noErr);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(name + 1), name[0]), want.substr(0, 31));
+    EXPECT_EQ(info.processNumber.lowLongOfPSN, 2u);
+    ASSERT_EQ(GetNextProcess(&psn), noErr);
+    EXPECT_GT(psn.lowLongOfPSN, 2u) << "the walk goes on after pid 2, not after the caller";
 }
 
 using Aliases = FilesFixture;

@@ -1,0 +1,19 @@
+// Process serial numbers as host process IDs, for the toolbox's own calls that address a
+// process (the Process Manager, AESend). Internal to the toolbox.
+#pragma once
+
+#include <Processes.h>
+
+#include <sys/types.h>
+
+namespace processes {
+
+// The process a serial number names: {0, kCurrentProcess} is the caller; the walk names
+// pid 2 {1, 2}, since {0, 2} is taken by kCurrentProcess.
+bool pidOf(const ProcessSerialNumber* psn, pid_t& pid);
+ProcessSerialNumber serialNumberOf(pid_t pid);
+bool running(pid_t pid);
+// The effective user of a running process.
+bool userOf(pid_t pid, uid_t& uid);
+
+} // namespace processes

@@ -1,0 +1,91 @@
+#include "../toolbox/AppleEventsFixture.h"
+
+#include <Reboot.h>
+
+#include <memory>
+
+namespace {
+
+const OSType kFinder = FOUR_CHAR_CODE("MACS");
+const UInt32 kRestartMode = 0x71;
+
+class Reboot : public fixture::EventsDir {
+protected:
+    void TearDown() override {
+        unsetenv("GESTALT_SYSV");
+        fixture::EventsDir::TearDown();
+    }
+    void system(const char* version) { setenv("GESTALT_SYSV", version, 1); }
+    std::unique_ptr<fixture::ListenerChild> listener(const char* name, OSType signature = 0) {
+        auto child = std::make_unique<fixture::ListenerChild>(
+            fixture::ListenerChild::Options{name, 0, signature});
+        EXPECT_TRUE(child->listening()) << name;
+        return child;
+    }
+};
+
+} // namespace
+
+TEST_F(Reboot, IsOsxFromTheSystemVersion) {
+    struct Case {
+        const char* version;
+        bool osx;
+    };
+    const Case cases[] = {
+        {"0x0922", false}, {"0x0FFF", false}, {"0x1000", true},
+        {"0x1049", true},  {"fail", false},   {"0xFFFFFFFF", true}, // compared unsigned
+    };
+    for (const Case& c : cases) {
+        system(c.version);
+        EXPECT_EQ(isOsx(), c.osx) << c.version;
+    }
+    unsetenv("GESTALT_SYSV");
+    EXPECT_TRUE(isOsx()) << "the platform answers 10.4.9";
+}
+
+// Every process named exactly "loginwindow" gets one restart event; no one else does.
+TEST_F(Reboot, OnOsxEveryLoginWindowIsAsked) {
+    system("0x1000");
+    auto first = listener("loginwindow");
+    auto second = listener("loginwindow");
+    auto others = {listener("LoginWindow"), listener("loginwindow2"), listener("loginwindo")};
+    auto finder = listener("Finder", kFinder);
+    reboot();
+    for (auto* child : {first.get(), second.get()}) {
+        std::vector<fixture::Taken> taken = child->collect();
+        ASSERT_EQ(taken.size(), 1u);
+        EXPECT_EQ(taken[0].eventClass, FOUR_CHAR_CODE("aevt"));
+        EXPECT_EQ(taken[0].eventID, FOUR_CHAR_CODE("rest"));
+        EXPECT_EQ(taken[0].sendMode, kRestartMode);
+        EXPECT_GT(SInt32(taken[0].returnID), 0);
+    }
+    for (const auto& child : others)
+        EXPECT_TRUE(child->collect().empty()) << "a name that only looks alike";
+    EXPECT_TRUE(finder->collect().empty());
+}
+
+TEST_F(Reboot, OnOsxWithoutALoginWindowNothingIsSent) {
+    system("0x1049");
+    auto other = listener("loginwindox");
+    reboot(); // returns quietly
+    EXPECT_TRUE(other->collect().empty());
+}
+
+// Before Mac OS X, and when the version cannot be read, the Finder is asked.
+TEST_F(Reboot, OnEarlierSystemsTheFinderIsAsked) {
+    for (const char* version : {"0x0922", "fail"}) {
+        system(version);
+        auto login = listener("loginwindow");
+        auto finder = listener("Finder", kFinder);
+        reboot();
+        std::vector<fixture::Taken> taken = finder->collect();
+        ASSERT_EQ(taken.size(), 1u) << version;
+        EXPECT_EQ(taken[0].eventClass, FOUR_CHAR_CODE("FNDR")) << version;
+        EXPECT_EQ(taken[0].eventID, FOUR_CHAR_CODE("rest")) << version;
+        EXPECT_EQ(taken[0].sendMode, kRestartMode) << version;
+        EXPECT_TRUE(login->collect().empty()) << version;
+    }
+    // No Finder at all: nothing to report either.
+    system("0x0922");
+    reboot();
+}
