@@ -8,8 +8,7 @@ CInstallErrorPanel::CInstallErrorPanel(CMainWnd& inWnd) : CPanel(inWnd, 5, "INST
     setLabel(1016, "INSTALL_ERR_STR1");
     setLabel(1017, "INSTALL_ERR_STR2");
     setFailureText(1007);
-    wnd.setButton(CMainWnd::paneCancel, getResString("CANCEL"), true);
-    wnd.setButton(CMainWnd::paneNext, getResString("FINISH"), true);
+    finishButtons();
 }
 
 CInstallErrorPanel::~CInstallErrorPanel() {}

@@ -6,8 +6,7 @@
 #include "Settings.h"
 
 CInstallPanel::CInstallPanel(CMainWnd& inWnd) : CPanel(inWnd, 3, "INSTALL_TITLE"), thread(nullptr) {
-    wnd.setButton(CMainWnd::paneCancel, getResString("CANCEL"), false);
-    wnd.setButton(CMainWnd::paneNext, getResString("NEXT"), false);
+    workerButtons();
     setLabel(1014, "INSTALL_STR");
     thread = new CInstallThread(wnd);
 }

@@ -9,8 +9,7 @@ CInstallRebootPanel::CInstallRebootPanel(CMainWnd& inWnd)
     setLabel(1015, "INSTALL_REBOOT_STR");
     setLabel(1005, "REBOOT_NOW");
     setLabel(1006, "REBOOT_LATER");
-    wnd.setButton(CMainWnd::paneCancel, getResString("CANCEL"), true);
-    wnd.setButton(CMainWnd::paneNext, getResString("FINISH"), true);
+    finishButtons();
 }
 
 CInstallRebootPanel::~CInstallRebootPanel() {}

@@ -21,7 +21,10 @@ CMainWnd::CMainWnd(LStream* inStream) : LWindow(inStream), LListener() {
     initialize();
 }
 
-CMainWnd::~CMainWnd() {}
+// The window owns the step shown when it is closed or the program quits.
+CMainWnd::~CMainWnd() {
+    delete panel;
+}
 
 void CMainWnd::FinishCreateSelf() {
     LWindow::FinishCreateSelf();

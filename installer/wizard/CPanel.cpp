@@ -16,6 +16,16 @@ CPanel::CPanel(CMainWnd& inWnd, int panelIndex, const char* titleKey) : wnd(inWn
     wnd.setButton(CMainWnd::paneNext, getResString("NEXT"), true);
 }
 
+void CPanel::finishButtons() {
+    wnd.setButton(CMainWnd::paneCancel, getResString("CANCEL"), true);
+    wnd.setButton(CMainWnd::paneNext, getResString("FINISH"), true);
+}
+
+void CPanel::workerButtons() {
+    wnd.setButton(CMainWnd::paneCancel, getResString("CANCEL"), false);
+    wnd.setButton(CMainWnd::paneNext, getResString("NEXT"), false);
+}
+
 void CPanel::setLabel(int paneID, const char* key) {
     LPane* pane = wnd.FindPaneByID(paneID);
     if (pane == nullptr)

@@ -23,6 +23,10 @@ public:
     void setLabel(int paneID, const char* key);
 
 protected:
+    // Both buttons on, Next labelled from FINISH: the last step of a route.
+    void finishButtons();
+    // Both buttons off while a worker runs; the worker turns Next on again.
+    void workerButtons();
     // Shows the failure that the install or remove sequence recorded: its Strings.ini
     // text when that file has one under the failure's text, else the text itself.
     void setFailureText(int paneID);

@@ -8,8 +8,7 @@ CRemoveErrorPanel::CRemoveErrorPanel(CMainWnd& inWnd) : CPanel(inWnd, 9, "REMOVE
     setLabel(1022, "REMOVE_ERR_STR1");
     setLabel(1023, "REMOVE_ERR_STR2");
     setFailureText(1007);
-    wnd.setButton(CMainWnd::paneCancel, getResString("CANCEL"), true);
-    wnd.setButton(CMainWnd::paneNext, getResString("FINISH"), true);
+    finishButtons();
 }
 
 CRemoveErrorPanel::~CRemoveErrorPanel() {}

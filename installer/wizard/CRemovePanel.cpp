@@ -7,8 +7,7 @@
 
 CRemovePanel::CRemovePanel(CMainWnd& inWnd) : CPanel(inWnd, 7, "REMOVE_TITLE"), thread(nullptr) {
     setLabel(1020, "REMOVE_STR");
-    wnd.setButton(CMainWnd::paneCancel, getResString("CANCEL"), false);
-    wnd.setButton(CMainWnd::paneNext, getResString("NEXT"), false);
+    workerButtons();
     thread = new CRemoveThread(wnd);
 }
 

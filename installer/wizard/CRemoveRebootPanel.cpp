@@ -8,8 +8,7 @@ CRemoveRebootPanel::CRemoveRebootPanel(CMainWnd& inWnd) : CPanel(inWnd, 8, "REMO
     setLabel(1021, "REMOVE_REBOOT_STR");
     setLabel(1005, "REBOOT_NOW");
     setLabel(1006, "REBOOT_LATER");
-    wnd.setButton(CMainWnd::paneCancel, getResString("CANCEL"), true);
-    wnd.setButton(CMainWnd::paneNext, getResString("FINISH"), true);
+    finishButtons();
 }
 
 CRemoveRebootPanel::~CRemoveRebootPanel() {}
