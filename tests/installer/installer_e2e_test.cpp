@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -136,6 +137,15 @@ protected:
         return found;
     }
 
+    // A connection to the one copy that `app` started before it ended, or null.
+    std::unique_ptr<Connection> relaunchedBy(const App& app) {
+        std::vector<pid_t> found;
+        if (!waitUntil([&] { return !(found = othersOf(app)).empty(); }) || found.size() != 1)
+            return nullptr;
+        return std::make_unique<Connection>(fs::path(app.SocketPath()).parent_path().string() +
+                                            "/" + std::to_string(found[0]) + ".sock");
+    }
+
     // The front window of a program once it shows one with a pane `id`.
     static json frontWindowWith(Connection& c, long long id) {
         json window;
@@ -238,14 +248,10 @@ TEST_F(InstallerSandbox, NextOnTheWelcomePanelRelaunchesOnTheLicencePanelAsAdmin
     c.Send({{"cmd", "click"}, {"pane", 1051}});
     ASSERT_EQ(app.WaitExit(20000), 0);
 
-    std::vector<pid_t> relaunched;
-    ASSERT_TRUE(waitUntil([&] { return !(relaunched = othersOf(app)).empty(); }));
-    ASSERT_EQ(relaunched.size(), 1u);
-    Connection second(fs::path(app.SocketPath()).parent_path().string() + "/" +
-                      std::to_string(relaunched[0]) + ".sock");
-    json d = second.Ask({{"cmd", "dump"}});
-    EXPECT_EQ(d["args"], json::array({exe(), "2", "INSTALL"}));
-    json wizard = frontWindowWith(second, 1003);
+    std::unique_ptr<Connection> second = relaunchedBy(app);
+    ASSERT_TRUE(second) << "no single relaunched copy";
+    EXPECT_EQ(second->Ask({{"cmd", "dump"}})["args"], json::array({exe(), "2", "INSTALL"}));
+    json wizard = frontWindowWith(*second, 1003);
     EXPECT_EQ(paneText(wizard, 1003), packageText("INSTALL_LICENSE_TITLE"));
 }
 
@@ -322,14 +328,12 @@ TEST_F(InstallerSandbox, YesOnTheRemovalQuestionRelaunchesTheTemporaryUninstalle
     c.Send({{"cmd", "click"}, {"pane", 1051}});
     ASSERT_EQ(app.WaitExit(20000), 0);
 
-    std::vector<pid_t> relaunched;
-    ASSERT_TRUE(waitUntil([&] { return !(relaunched = othersOf(app)).empty(); }));
-    ASSERT_EQ(relaunched.size(), 1u);
-    Connection second(fs::path(app.SocketPath()).parent_path().string() + "/" +
-                      std::to_string(relaunched[0]) + ".sock");
+    std::unique_ptr<Connection> second = relaunchedBy(app);
+    ASSERT_TRUE(second) << "no single relaunched copy";
     fs::path tmpExe = mRoot / ("tmp/TemporaryItems-" + std::to_string(::geteuid())) /
                       (std::string(kUninstallName) + ".app") / "Contents/MacOS" / kUninstallName;
-    EXPECT_EQ(second.Ask({{"cmd", "dump"}})["args"], json::array({tmpExe.string(), "8", "REMOVE"}));
+    EXPECT_EQ(second->Ask({{"cmd", "dump"}})["args"],
+              json::array({tmpExe.string(), "8", "REMOVE"}));
 }
 
 // A process named loginwindow that records the Apple events sent to it.
