@@ -17,8 +17,7 @@
 int main(int argc, char* argv[]) {
     InitializeHeap(3);
     UQDGlobals::InitializeToolbox();
-    // Kept for the whole run.
-    new LGrowZone(20000);
+    LGrowZone growZone(20000);
 
     ProcessSerialNumber self;
     GetCurrentProcess(&self);

@@ -267,7 +267,8 @@ TEST_F(InstallerSandbox, ARefusedInstallRightEndsSilently) {
 }
 
 // Yes on the removal question ends the wizard in the state that copies the installed
-// uninstaller to the temporary folder and relaunches that copy.
+// uninstaller to the temporary folder and relaunches that copy. The last case takes the
+// settings away while the question shows, so that main's own handler has to report it.
 TEST_F(InstallerSandbox, RemovalRelaunchFailuresShowTheirMessageAndStartNothing) {
     markAsUninstaller();
     struct Case {
@@ -276,12 +277,14 @@ TEST_F(InstallerSandbox, RemovalRelaunchFailuresShowTheirMessageAndStartNothing)
         bool installed;
         const char* answer;
         const char* message;
+        bool dropSettings = false;
     } cases[] = {
         {"no Applications folder", false, false, nullptr,
          "Could not copy uninstaller to tmp folder"},
         {"no installed uninstaller", true, false, nullptr, "Can't get uninstall tmp path"},
         {"right refused", true, true, "deny", "Authorization failed"},
         {"right cancelled", true, true, "cancel", "Authorization failed"},
+        {"settings gone", true, true, nullptr, "Can't open Installer.ini", true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -300,6 +303,8 @@ TEST_F(InstallerSandbox, RemovalRelaunchFailuresShowTheirMessageAndStartNothing)
         Connection c(app.SocketPath());
         frontWindowWith(c, 1008);
         ok(c, {{"cmd", "click"}, {"pane", 1008}});
+        if (k.dropSettings)
+            fs::remove(mBundle / "Contents/InstallerFiles/Installer.ini");
         c.Send({{"cmd", "click"}, {"pane", 1051}});
         (void)c.Receive(); // answered once the alert shows
 
