@@ -171,8 +171,8 @@ bool copyUninstToTmpDir() {
     FSCatalogInfo info;
     if (FSGetCatalogInfo(&exe, kFSCatInfoPermissions, &info, nullptr, nullptr, nullptr) != noErr)
         return false;
-    FSPermissionInfo* permissions = reinterpret_cast<FSPermissionInfo*>(info.permissions);
-    permissions->mode |= 0111;
+    // The low 16 bits of the third word are the mode.
+    info.permissions[2] |= 0111;
     (void)FSSetCatalogInfo(&exe, kFSCatInfoPermissions, &info);
     return false;
 }

@@ -169,9 +169,6 @@ OSStatus AuthorizationExecuteWithPrivileges(AuthorizationRef authorization, cons
         *communicationsPipe = nullptr;
         return errAuthorizationToolExecuteFailure;
     }
-    // A relative path would be looked up in a folder the caller chose.
-    if (pathToTool[0] != '/')
-        return errAuthorizationToolExecuteFailure;
 
     // The answer is asked again so that a forced refusal holds for a right held already.
     OSStatus status = forcedAnswer();
@@ -188,6 +185,14 @@ OSStatus AuthorizationExecuteWithPrivileges(AuthorizationRef authorization, cons
         security::mapSystemTool(pathToTool, args, security::currentSystemFacts());
     security::LaunchRequest request;
     request.path = run.path;
+    // The helper may start in another working folder.
+    if (request.path[0] != '/') {
+        char* absolute = realpath(request.path.c_str(), nullptr);
+        if (!absolute)
+            return errAuthorizationToolExecuteFailure;
+        request.path = absolute;
+        free(absolute);
+    }
     request.argv.push_back(pathToTool);
     request.argv.insert(request.argv.end(), run.args.begin(), run.args.end());
     request.envp = security::cleanEnvironment(environ);

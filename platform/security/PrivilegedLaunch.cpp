@@ -1,13 +1,13 @@
 #include "PrivilegedLaunch.h"
 
 #include "Authorization.h"
+#include "SystemTools.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -122,16 +122,6 @@ std::string selfExecutable() {
     if (n <= 0 || n >= ssize_t(sizeof buf - 1))
         return {};
     return std::string(buf, size_t(n));
-}
-
-std::string systemTool(const char* name) {
-    for (const char* dir : {"/usr/bin", "/bin", "/usr/sbin", "/sbin"}) {
-        std::string path = std::string(dir) + "/" + name;
-        struct stat st;
-        if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0)
-            return path;
-    }
-    return {};
 }
 
 bool hasTerminal() {
@@ -285,8 +275,9 @@ bool decodeLaunchRequest(const std::uint8_t* data, std::size_t size, LaunchReque
 }
 
 std::vector<std::string> elevationCommand() {
-    std::string pkexec = systemTool("pkexec");
-    std::string sudo = systemTool("sudo");
+    SystemFacts facts = currentSystemFacts();
+    std::string pkexec = findSystemTool("pkexec", facts);
+    std::string sudo = findSystemTool("sudo", facts);
     bool graphical = isSet("DISPLAY") || isSet("WAYLAND_DISPLAY");
     if (graphical && !pkexec.empty())
         return {pkexec};

@@ -19,7 +19,6 @@ const MacTool kMacTools[] = {
     {"/usr/bin/touch", "touch"},
 };
 
-// Only the system's own folders, never the caller's PATH.
 const char* const kSystemFolders[] = {"/usr/bin", "/bin", "/usr/sbin", "/sbin"};
 
 // chown's owner operand is its first argument that is no option.
@@ -51,6 +50,15 @@ SystemFacts currentSystemFacts() {
     return facts;
 }
 
+std::string findSystemTool(const std::string& name, const SystemFacts& facts) {
+    for (const char* folder : kSystemFolders) {
+        std::string candidate = std::string(folder) + "/" + name;
+        if (facts.isExecutable(candidate))
+            return candidate;
+    }
+    return {};
+}
+
 ToolRun mapSystemTool(const std::string& path, const std::vector<std::string>& args,
                       const SystemFacts& facts) {
     ToolRun run{path, args};
@@ -58,13 +66,9 @@ ToolRun mapSystemTool(const std::string& path, const std::vector<std::string>& a
         if (path != tool.macPath)
             continue;
         if (!facts.isExecutable(path)) {
-            for (const char* folder : kSystemFolders) {
-                std::string candidate = std::string(folder) + "/" + tool.name;
-                if (facts.isExecutable(candidate)) {
-                    run.path = candidate;
-                    break;
-                }
-            }
+            std::string found = findSystemTool(tool.name, facts);
+            if (!found.empty())
+                run.path = found;
         }
         if (std::string(tool.name) == "chown" && !facts.hasWheel)
             mapWheel(run.args, facts);

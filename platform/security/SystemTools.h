@@ -17,6 +17,9 @@ struct SystemFacts {
 
 SystemFacts currentSystemFacts();
 
+// The program `name` in the system's own folders (never the caller's PATH), or empty.
+std::string findSystemTool(const std::string& name, const SystemFacts& facts);
+
 struct ToolRun {
     std::string path;              // what is run
     std::vector<std::string> args; // after argument 0

@@ -1,9 +1,9 @@
 // Lookups through the File Manager and the Process Manager, from a copy of a probe program
 // placed in a bundle of its own.
+#include "ProbeRun.h"
+
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -38,22 +38,7 @@ protected:
 
     // The probe's output lines for the given requests.
     std::vector<std::string> run(const std::vector<std::string>& args) {
-        std::string cmd = "'" + exe.string() + "'";
-        for (const std::string& a : args)
-            cmd += " '" + a + "'";
-        std::vector<std::string> lines;
-        FILE* p = popen(cmd.c_str(), "r");
-        if (!p)
-            return lines;
-        std::array<char, 4096> buf;
-        while (fgets(buf.data(), int(buf.size()), p)) {
-            std::string line(buf.data());
-            if (!line.empty() && line.back() == '\n')
-                line.pop_back();
-            lines.push_back(line);
-        }
-        EXPECT_EQ(pclose(p), 0);
-        return lines;
+        return runProbe(exe.string(), args);
     }
 
     fs::path root, contents, exe;

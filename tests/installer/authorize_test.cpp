@@ -1,0 +1,230 @@
+// The installer's privileged calls, run by a probe program inside a fake installer bundle
+// against a sandboxed system (TOOLBOX_ROOT), with a recording program as the started tool.
+#include "../security/ArgDump.h"
+
+#include "ProbeRun.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kUninstaller[] = "Uninstall Modem";
+
+class AuthorizeBundle : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (geteuid() != 0)
+            GTEST_SKIP() << "the started programs run as root only for root here";
+        char tmpl[] = "/tmp/authorize-test-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        root = tmpl;
+        system = root / "system";
+        fs::create_directories(system / "Applications");
+        fs::create_directories(system / "tmp");
+        contents = root / "Installer.app" / "Contents";
+        fs::create_directories(contents / "MacOS");
+        fs::create_directories(contents / "InstallerFiles");
+        write(contents / "PkgInfo", "APPL????");
+        write(contents / "InstallerFiles" / "Installer.ini",
+              "[SystemInfo]\r\nLanguage=English\r\nProgramFilesDir=ADSL Modem\r\n");
+        write(contents / "InstallerFiles" / "Strings.ini",
+              std::string("[English]\r\nUNINSTALL=") + kUninstaller + "\r\n");
+        exe = contents / "MacOS" / "Installer";
+        fs::copy_file(AUTHORIZE_PROBE, exe);
+        setenv("TOOLBOX_ROOT", system.c_str(), 1);
+        unsetenv("AUTHORIZATION_ANSWER");
+    }
+    void TearDown() override {
+        unsetenv("TOOLBOX_ROOT");
+        unsetenv("AUTHORIZATION_ANSWER");
+        if (!root.empty())
+            fs::remove_all(root);
+    }
+
+    static void write(const fs::path& p, const std::string& text) {
+        std::ofstream(p, std::ios::binary) << text;
+    }
+
+    // The installed uninstaller, its executable the recording program with mode 0640.
+    fs::path installUninstaller() {
+        fs::path bundle =
+            system / "Applications" / "ADSL Modem" / (std::string(kUninstaller) + ".app");
+        fs::create_directories(bundle / "Contents" / "MacOS");
+        fs::create_directories(bundle / "Contents" / "IsUninstaller");
+        write(bundle / "Contents" / "Info.plist", "<plist/>\n");
+        fs::path program = bundle / "Contents" / "MacOS" / kUninstaller;
+        fs::copy_file(ARGDUMP, program);
+        chmod(program.c_str(), 0640);
+        return program;
+    }
+    fs::path tmpFolder() const {
+        return system / "tmp" / ("TemporaryItems-" + std::to_string(geteuid()));
+    }
+    fs::path tmpExecutable() const {
+        return tmpFolder() / (std::string(kUninstaller) + ".app") / "Contents" / "MacOS" /
+               kUninstaller;
+    }
+    std::string log() const { return (system / "argdump.log").string(); }
+
+    std::vector<std::string> run(const std::vector<std::string>& args) {
+        return runProbe(exe.string(), args);
+    }
+
+    static mode_t modeOf(const fs::path& p) {
+        struct stat st = {};
+        stat(p.c_str(), &st);
+        return st.st_mode & 07777;
+    }
+
+    // The started tools run on their own: wait (at most 20 s) for the change they make.
+    template <typename Done> static bool eventually(Done done) {
+        for (int i = 0; i < 2000 && !done(); ++i)
+            usleep(10000);
+        return done();
+    }
+
+    fs::path root, system, contents, exe;
+};
+
+} // namespace
+
+TEST_F(AuthorizeBundle, MarkerInContentsMakesTheUninstaller) {
+    EXPECT_EQ(run({"isuninst"}), (std::vector<std::string>{"0"}));
+    // Only its existence counts: a file serves as well as the folder.
+    write(contents / "IsUninstaller", "");
+    EXPECT_EQ(run({"isuninst"}), (std::vector<std::string>{"1"}));
+    fs::remove(contents / "IsUninstaller");
+    fs::create_directory(contents / "IsUninstaller");
+    EXPECT_EQ(run({"isuninst"}), (std::vector<std::string>{"1"}));
+}
+
+TEST_F(AuthorizeBundle, TemporaryCopyReplacesAnEarlierOneAndCanBeRun) {
+    fs::path installed = installUninstaller();
+    fs::path stale = tmpFolder() / (std::string(kUninstaller) + ".app") / "stale";
+    fs::create_directories(stale);
+    chmod(tmpFolder().c_str(), 0700);
+
+    EXPECT_EQ(run({"copy", "tmppath"}),
+              (std::vector<std::string>{"0", "0 " + tmpExecutable().string()}));
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(tmpExecutable().parent_path().parent_path() / "IsUninstaller"));
+    // Only the three execute bits are added; the dates stay the installed one's.
+    EXPECT_EQ(modeOf(tmpExecutable()), mode_t(0751));
+    EXPECT_EQ(modeOf(installed), mode_t(0640));
+    EXPECT_EQ(fs::last_write_time(tmpExecutable()), fs::last_write_time(installed));
+}
+
+TEST_F(AuthorizeBundle, FailuresOfTheCopyAndItsPath) {
+    // No installed uninstaller: the copy says nothing, the path and the relaunch fail.
+    EXPECT_EQ(run({"copy", "tmppath", "restart-remove"}),
+              (std::vector<std::string>{"0", "1 (unset)", "XMox: Can't get uninstall tmp path"}));
+    fs::remove_all(system / "Applications");
+    EXPECT_EQ(run({"copy"}), (std::vector<std::string>{"1"}));
+    fs::create_directories(system / "Applications");
+    // A temporary folder that another user could have planted is not used.
+    chmod(tmpFolder().c_str(), 0777);
+    EXPECT_EQ(run({"copy", "tmppath"}), (std::vector<std::string>{"1", "1 (unset)"}));
+}
+
+TEST_F(AuthorizeBundle, RelaunchesStartTheirProgramInItsState) {
+    installUninstaller();
+    EXPECT_EQ(run({"restart-install", ARGDUMP, "copy", "restart-remove"}),
+              (std::vector<std::string>{"0", "0", "0"}));
+    auto records = waitForArgDump(log(), 2);
+    ASSERT_EQ(records.size(), 2u);
+    std::vector<std::vector<std::string>> argvs = {records[0].argv, records[1].argv};
+    std::sort(argvs.begin(), argvs.end());
+    std::vector<std::vector<std::string>> expected = {{ARGDUMP, "2", "INSTALL"},
+                                                      {tmpExecutable().string(), "8", "REMOVE"}};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(argvs, expected);
+}
+
+TEST_F(AuthorizeBundle, RefusedRightStartsNothing) {
+    installUninstaller();
+    for (const char* answer : {"cancel", "deny"}) {
+        setenv("AUTHORIZATION_ANSWER", answer, 1);
+        EXPECT_EQ(run({"restart-install", ARGDUMP, "copy", "restart-remove", "unix",
+                       system.string(), "-", ARGDUMP, "0"}),
+                  (std::vector<std::string>{"1", "0", "1", "1"}))
+            << answer;
+    }
+    // Once something is started it records after whatever a refused call might have started.
+    unsetenv("AUTHORIZATION_ANSWER");
+    EXPECT_EQ(run({"restart-install", ARGDUMP}), (std::vector<std::string>{"0"}));
+    auto records = waitForArgDump(log(), 1);
+    usleep(100000);
+    EXPECT_EQ(readArgDump(log()).size(), 1u);
+}
+
+TEST_F(AuthorizeBundle, ToolGetsItsArgumentsThenTheItemsPath) {
+    fs::path folder = system / "Applications";
+    write(folder / "item", "");
+    // A folder whose POSIX path needs exactly 511 bytes fits the 512-byte buffer; one more
+    // byte does not.
+    auto folderOfLength = [&](size_t length) {
+        fs::path p = root / "deep";
+        while (p.string().size() + 1 + 200 < length)
+            p /= std::string(200, 'd');
+        p /= std::string(length - p.string().size() - 1, 'e');
+        fs::create_directories(p);
+        return p;
+    };
+    fs::path fits = folderOfLength(511), tooLong = folderOfLength(512);
+    ASSERT_EQ(fits.string().size(), 511u);
+
+    EXPECT_EQ(run({"unix", folder.string(),  "-",       ARGDUMP, "0",                     //
+                   "unix", folder.string(),  "item",    ARGDUMP, "2", "-R",  "two words", //
+                   "unix", folder.string(),  "missing", ARGDUMP, "0",                     //
+                   "unix", tooLong.string(), "-",       ARGDUMP, "0",                     //
+                   "unix", fits.string(),    "-",       ARGDUMP, "1", "fits"}),
+              (std::vector<std::string>{"0", "0", "1", "1", "0"}));
+    auto records = waitForArgDump(log(), 3);
+    usleep(100000);
+    records = readArgDump(log());
+    ASSERT_EQ(records.size(), 3u);
+    std::vector<std::vector<std::string>> argvs;
+    for (const ArgDumpRecord& r : records)
+        argvs.push_back(r.argv);
+    std::sort(argvs.begin(), argvs.end());
+    std::vector<std::vector<std::string>> expected = {
+        {ARGDUMP, folder.string()},
+        {ARGDUMP, "-R", "two words", (folder / "item").string()},
+        {ARGDUMP, "fits", fits.string()}};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(argvs, expected);
+}
+
+TEST_F(AuthorizeBundle, SetPermissionsChangesModeThenOwner) {
+    fs::path program = system / "Applications" / "ADSL Modem";
+    fs::create_directories(program / "sub");
+    write(program / "sub" / "file", "");
+    chmod((program / "sub" / "file").c_str(), 0600);
+    fs::path kext = system / "System" / "Library" / "Extensions" / "Modem.kext";
+    fs::create_directories(kext / "Contents");
+    for (const fs::path& p : {kext, kext / "Contents"})
+        ASSERT_EQ(chown(p.c_str(), 65534, 65534), 0);
+    chmod((kext / "Contents").c_str(), 0700);
+
+    EXPECT_EQ(run({"setperm", (system / "Applications").string(), "ADSL Modem", "ugo+x", "-",
+                   "setperm", kext.parent_path().string(), "Modem.kext", "755", "root:wheel",
+                   "setperm", kext.parent_path().string(), "Missing.kext", "755", "root:wheel"}),
+              (std::vector<std::string>{"0", "0", "1"}));
+    EXPECT_TRUE(eventually([&] { return modeOf(program / "sub" / "file") == 0711; }));
+    EXPECT_TRUE(eventually([&] {
+        struct stat st = {};
+        return stat((kext / "Contents").c_str(), &st) == 0 && st.st_uid == 0 && st.st_gid == 0 &&
+               (st.st_mode & 07777) == 0755;
+    }));
+}

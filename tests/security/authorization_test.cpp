@@ -1,0 +1,285 @@
+// The right and the privileged start, as root and as a user who cannot authenticate.
+#include "ArgDump.h"
+
+#include <Authorization.h>
+#include <PrivilegedLaunch.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <grp.h>
+#include <optional>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+extern char** environ;
+
+namespace {
+
+AuthorizationItem adminItem = {kAuthorizationRightExecute, 0, nullptr, 0};
+AuthorizationRights adminRights = {1, &adminItem};
+const AuthorizationFlags kAskFlags = kAuthorizationFlagInteractionAllowed |
+                                     kAuthorizationFlagExtendRights |
+                                     kAuthorizationFlagPreAuthorize;
+
+// Sets or clears one variable for the test's lifetime.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name(name) {
+        if (const char* old = getenv(name))
+            saved = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (saved)
+            setenv(name.c_str(), saved->c_str(), 1);
+        else
+            unsetenv(name.c_str());
+    }
+
+private:
+    std::string name;
+    std::optional<std::string> saved;
+};
+
+OSStatus askForRight() {
+    AuthorizationRef auth = nullptr;
+    OSStatus status = AuthorizationCreate(nullptr, nullptr, kAuthorizationFlagDefaults, &auth);
+    if (status != errAuthorizationSuccess)
+        return status;
+    status = AuthorizationCopyRights(auth, &adminRights, nullptr, kAskFlags, nullptr);
+    AuthorizationFree(auth, kAuthorizationFlagDefaults);
+    return status;
+}
+
+bool hasChildren() {
+    return waitpid(-1, nullptr, WNOHANG) != -1 || errno != ECHILD;
+}
+
+class Privileged : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (geteuid() != 0)
+            GTEST_SKIP() << "needs root";
+        char tmpl[] = "/tmp/security-test-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        root = tmpl;
+        toolboxRoot.emplace("TOOLBOX_ROOT", root.c_str());
+        answer.emplace("AUTHORIZATION_ANSWER", nullptr);
+        ASSERT_EQ(AuthorizationCreate(nullptr, nullptr, kAuthorizationFlagDefaults, &auth),
+                  errAuthorizationSuccess);
+    }
+    void TearDown() override {
+        if (auth)
+            AuthorizationFree(auth, kAuthorizationFlagDefaults);
+        std::ofstream(root / "release") << "";
+        answer.reset();
+        toolboxRoot.reset();
+        if (!root.empty())
+            fs::remove_all(root);
+    }
+
+    OSStatus execute(const char* tool, std::vector<const char*> args) {
+        args.push_back(nullptr);
+        return AuthorizationExecuteWithPrivileges(auth, tool, kAuthorizationFlagDefaults,
+                                                  const_cast<char* const*>(args.data()), nullptr);
+    }
+    std::string log() const { return (root / "argdump.log").string(); }
+
+    fs::path root;
+    std::optional<ScopedEnv> toolboxRoot, answer;
+    AuthorizationRef auth = nullptr;
+};
+
+} // namespace
+
+TEST_F(Privileged, ForcedAnswerDecidesEvenForRoot) {
+    struct Case {
+        const char* answer;
+        OSStatus expected;
+    } cases[] = {
+        {nullptr, errAuthorizationSuccess},
+        {"deny", errAuthorizationDenied},
+        {"cancel", errAuthorizationCanceled},
+        // No value grants by itself: root is granted here for being root.
+        {"allow", errAuthorizationSuccess},
+        {"", errAuthorizationSuccess},
+    };
+    for (const Case& c : cases) {
+        ScopedEnv env("AUTHORIZATION_ANSWER", c.answer);
+        EXPECT_EQ(askForRight(), c.expected) << (c.answer ? c.answer : "(unset)");
+    }
+}
+
+TEST_F(Privileged, RefusedStartRunsNothing) {
+    ASSERT_EQ(AuthorizationCopyRights(auth, &adminRights, nullptr, kAskFlags, nullptr),
+              errAuthorizationSuccess);
+    {
+        // A refusal holds for a right that was granted before it.
+        ScopedEnv env("AUTHORIZATION_ANSWER", "deny");
+        EXPECT_EQ(execute(ARGDUMP, {"refused"}), errAuthorizationDenied);
+    }
+    ASSERT_EQ(execute(ARGDUMP, {"granted"}), errAuthorizationSuccess);
+    auto records = waitForArgDump(log(), 1);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].argv, (std::vector<std::string>{ARGDUMP, "granted"}));
+}
+
+TEST_F(Privileged, UnknownRightIsRefused) {
+    AuthorizationItem other = {"system.preferences", 0, nullptr, 0};
+    AuthorizationRights rights = {1, &other};
+    EXPECT_EQ(AuthorizationCopyRights(auth, &rights, nullptr, kAskFlags, nullptr),
+              errAuthorizationDenied);
+}
+
+TEST_F(Privileged, StartsTheToolDirectlyWithACleanEnvironment) {
+    ScopedEnv preload("LD_LIBRARY_PATH", "/nonexistent");
+    ScopedEnv path("PATH", "/home/someone/bin:/usr/bin");
+    ScopedEnv display("DISPLAY", ":7");
+    ScopedEnv config("XDG_CONFIG_HOME", "/home/someone/.config");
+    ScopedEnv other("SOME_SETTING", "1");
+    // Texts a shell would act on arrive as they are.
+    std::vector<const char*> args = {"two words", "", "$(touch pwned)", "a;b", "*", "--hold"};
+    ASSERT_EQ(execute(ARGDUMP, args), errAuthorizationSuccess);
+    // Returned while the tool still runs, and left no child of ours behind.
+    EXPECT_FALSE(hasChildren());
+    auto records = waitForArgDump(log(), 1);
+    ASSERT_EQ(records.size(), 1u);
+    const ArgDumpRecord& rec = records[0];
+    std::vector<std::string> expected = {ARGDUMP};
+    expected.insert(expected.end(), args.begin(), args.end());
+    EXPECT_EQ(rec.argv, expected);
+    EXPECT_TRUE(fs::exists("/proc/" + std::to_string(rec.pid)));
+
+    std::vector<std::string> env = rec.env, clean = security::cleanEnvironment(environ);
+    std::sort(env.begin(), env.end());
+    std::sort(clean.begin(), clean.end());
+    EXPECT_EQ(env, clean);
+    for (const char* want : {"DISPLAY=:7", "XDG_CONFIG_HOME=/home/someone/.config",
+                             "PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"})
+        EXPECT_NE(std::find(env.begin(), env.end(), want), env.end()) << want;
+    EXPECT_EQ(std::find(env.begin(), env.end(), "SOME_SETTING=1"), env.end());
+    EXPECT_FALSE(fs::exists(root / "pwned"));
+}
+
+TEST_F(Privileged, ToolThatCannotStartIsReported) {
+    EXPECT_EQ(execute((root / "missing").c_str(), {}), errAuthorizationToolExecuteFailure);
+    std::ofstream(root / "plain") << "not a program";
+    EXPECT_EQ(execute((root / "plain").c_str(), {}), errAuthorizationToolExecuteFailure);
+    EXPECT_FALSE(hasChildren());
+}
+
+TEST_F(Privileged, RelativeToolPathStartsFromTheWorkingFolder) {
+    fs::path here = fs::current_path();
+    fs::current_path(fs::path(ARGDUMP).parent_path());
+    OSStatus status = execute(fs::path(ARGDUMP).filename().c_str(), {"x"});
+    fs::current_path(here);
+    ASSERT_EQ(status, errAuthorizationSuccess);
+    auto records = waitForArgDump(log(), 1);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].argv[0], fs::path(ARGDUMP).filename().string());
+}
+
+TEST_F(Privileged, MacChownWithWheelChangesTheOwner) {
+    fs::path item = root / "driver.kext";
+    fs::create_directories(item / "Contents");
+    ASSERT_EQ(chown(item.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown((item / "Contents").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(execute("/usr/sbin/chown", {"-R", "root:wheel", item.c_str()}),
+              errAuthorizationSuccess);
+    // The tool runs on its own; give it time to finish.
+    struct stat st = {};
+    for (int i = 0; i < 2000; ++i) {
+        ASSERT_EQ(stat((item / "Contents").c_str(), &st), 0);
+        if (st.st_uid == 0 && st.st_gid == 0)
+            break;
+        usleep(10000);
+    }
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_gid, 0u);
+}
+
+// Through the helper that a user who authenticated gets; here root stands in for the
+// elevation, and failing elevations for a refused or dismissed request.
+TEST_F(Privileged, HelperStartsProgramsUntilTheSessionEnds) {
+    security::HelperSession session;
+    ASSERT_EQ(session.start({}), errAuthorizationSuccess);
+    security::LaunchRequest request{ARGDUMP, {ARGDUMP, "first"}, {"TOOLBOX_ROOT=" + root.string()}};
+    EXPECT_EQ(session.launch(request), 0);
+    request.argv[1] = "second";
+    EXPECT_EQ(session.launch(request), 0);
+    request.path = (root / "missing").string();
+    EXPECT_EQ(session.launch(request), ENOENT);
+    session.stop();
+    EXPECT_FALSE(session.running());
+    EXPECT_EQ(session.launch(request), EPIPE);
+    EXPECT_FALSE(hasChildren());
+
+    auto records = waitForArgDump(log(), 2);
+    ASSERT_EQ(records.size(), 2u);
+    std::vector<std::string> firsts = {records[0].argv.at(1), records[1].argv.at(1)};
+    std::sort(firsts.begin(), firsts.end());
+    EXPECT_EQ(firsts, (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(records[0].env, (std::vector<std::string>{"TOOLBOX_ROOT=" + root.string()}));
+}
+
+TEST_F(Privileged, ElevationThatEndsWithoutTheHelperIsARefusal) {
+    struct Case {
+        std::vector<std::string> elevation;
+        OSStatus expected;
+    } cases[] = {
+        {{"/bin/false"}, errAuthorizationDenied},
+        {{"/bin/sh", "-c", "exit 126"}, errAuthorizationCanceled},
+        {{"/bin/sh", "-c", "exit 127"}, errAuthorizationDenied},
+        {{(root / "no-such-elevation").string()}, errAuthorizationDenied},
+    };
+    for (const Case& c : cases) {
+        security::HelperSession session;
+        EXPECT_EQ(session.start(c.elevation), c.expected) << c.elevation.back();
+        EXPECT_FALSE(session.running());
+    }
+    EXPECT_FALSE(hasChildren());
+}
+
+// A user without a terminal, a display or an askpass program has no way to authenticate.
+TEST(Unprivileged, CallerWhoCannotAuthenticateIsRefused) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to become another user";
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setsid();
+        for (const char* name :
+             {"DISPLAY", "WAYLAND_DISPLAY", "SUDO_ASKPASS", "AUTHORIZATION_ANSWER"})
+            unsetenv(name);
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(90);
+        prctl(PR_SET_DUMPABLE, 1);
+        AuthorizationRef auth = nullptr;
+        if (AuthorizationCreate(nullptr, nullptr, kAuthorizationFlagDefaults, &auth) != 0)
+            _exit(91);
+        OSStatus status = AuthorizationCopyRights(auth, &adminRights, nullptr, kAskFlags, nullptr);
+        const char* args[] = {"/tmp", nullptr};
+        OSStatus start =
+            AuthorizationExecuteWithPrivileges(auth, "/usr/bin/touch", kAuthorizationFlagDefaults,
+                                               const_cast<char* const*>(args), nullptr);
+        AuthorizationFree(auth, kAuthorizationFlagDefaults);
+        bool refused = status == errAuthorizationDenied || status == errAuthorizationCanceled;
+        _exit(refused && start == status ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
