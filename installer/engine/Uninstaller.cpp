@@ -175,7 +175,8 @@ bool findXmlValue(const char* buf, int size, const char* key, XmlValueSpan* span
             int end = pos;
             // A carriage return and line feed end the value line together, so that no
             // stray line feed is left as a blank line after the new one.
-            if (buf[end - 1] == '\r' && end < size && buf[end] == '\n')
+            bool loneReturn = buf[end - 1] == '\r' && (end < 2 || buf[end - 2] != '\n');
+            if (loneReturn && end < size && buf[end] == '\n')
                 ++end;
             *span = {lineStart, end};
             return false;

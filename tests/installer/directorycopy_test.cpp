@@ -1,6 +1,7 @@
 // The folder copy and the two shared folder operations, on real trees under a private
 // TOOLBOX_ROOT: the kernel-extensions folder holds the sources, Applications receives them.
 #include "AppleDoubleFixture.h"
+#include "SandboxFiles.h"
 
 #include <COptions.h>
 #include <DirectoryCopy.h>
@@ -27,24 +28,13 @@ namespace fs = std::filesystem;
 using fixture::kComment;
 using fixture::kFinderInfo;
 using fixture::kResourceFork;
+using sandbox::listing;
+using sandbox::placeOf;
+using sandbox::readFile;
+using sandbox::sidecar;
+using sandbox::writeFile;
 
 namespace {
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void writeFile(const fs::path& p, const std::string& bytes) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
-}
-
-fs::path sidecar(const fs::path& p) {
-    return p.parent_path() / ("._" + p.filename().string());
-}
 
 // A length-prefixed copy of a C text, for the calls that take one.
 struct PStr {
@@ -56,33 +46,6 @@ struct PStr {
     operator ConstStr255Param() const { return bytes; }
     Str255 bytes;
 };
-
-// Every item below `dir`, sidecars included, as relative path and kind.
-std::vector<std::string> listing(const fs::path& dir) {
-    std::vector<std::string> out;
-    if (!fs::exists(dir))
-        return out;
-    for (auto& e : fs::recursive_directory_iterator(dir)) {
-        std::string rel = fs::relative(e.path(), dir).string();
-        out.push_back(rel + (e.is_symlink() ? "@" : e.is_directory() ? "/" : ""));
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-// The volume and directory ID of a folder given by its POSIX path.
-void placeOf(const fs::path& dir, short* vol, long* dirID) {
-    FSRef ref;
-    Boolean isDir = false;
-    ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(dir.c_str()), &ref, &isDir), noErr)
-        << dir;
-    FSCatalogInfo info;
-    ASSERT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoVolume | kFSCatInfoNodeID, &info, nullptr, nullptr,
-                               nullptr),
-              noErr);
-    *vol = info.volume;
-    *dirID = long(info.nodeID);
-}
 
 class FolderCopy : public ::testing::Test {
 protected:

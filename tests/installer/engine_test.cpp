@@ -1,19 +1,18 @@
 // The install and remove sequences, run by a probe that lies in a package bundle of its
 // own, against system folders under a private TOOLBOX_ROOT. The tools that set modes and
 // owners are started and not waited for, so their effects are awaited.
+#include "ProbeRun.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,6 +33,7 @@ struct Outcome {
     std::string error;
     bool nextEnabled = false;
     int messages = -1;
+    int state = -1;
     std::vector<std::string> drivers;
 };
 
@@ -115,21 +115,26 @@ protected:
         writeFile(scripts / "Keep", "keep");
     }
 
-    Outcome run(const char* mode, const std::string& env = "") {
-        std::string cmd = "env -u AUTHORIZATION_ANSWER -u PP_AUTOMATION_DIR PP_DISPLAY=headless"
-                          " TOOLBOX_ROOT='" +
-                          root.string() + "' XDG_DESKTOP_DIR='" + (root / "Desktop").string() +
-                          "' " + env + " '" + (contents / "MacOS/Installer").string() + "' " +
-                          mode + " 2>'" + (root / "probe.log").string() + "'";
+    // Puts the given program in the bundle in place of the probe.
+    void useProgram(const char* program, const char* resources) {
+        fs::copy_file(program, contents / "MacOS/Installer", fs::copy_options::overwrite_existing);
+        fs::copy_file(resources, contents / "Resources/Installer.rsrc",
+                      fs::copy_options::overwrite_existing);
+    }
+
+    // Runs the bundle's program in the sandbox; `authorization` answers every request
+    // for a right when given.
+    Outcome run(const char* mode, const char* authorization = nullptr) {
+        setenv("PP_DISPLAY", "headless", 1);
+        setenv("TOOLBOX_ROOT", root.c_str(), 1);
+        setenv("XDG_DESKTOP_DIR", (root / "Desktop").c_str(), 1);
+        unsetenv("PP_AUTOMATION_DIR");
+        if (authorization)
+            setenv("AUTHORIZATION_ANSWER", authorization, 1);
+        else
+            unsetenv("AUTHORIZATION_ANSWER");
         Outcome out;
-        FILE* p = popen(cmd.c_str(), "r");
-        if (!p)
-            return out;
-        std::array<char, 4096> buf;
-        while (fgets(buf.data(), int(buf.size()), p)) {
-            std::string line(buf.data());
-            if (!line.empty() && line.back() == '\n')
-                line.pop_back();
+        for (const std::string& line : runProbe((contents / "MacOS/Installer").string(), {mode})) {
             auto eq = line.find('=');
             std::string key = line.substr(0, eq), value = line.substr(eq + 1);
             if (key == "failed")
@@ -140,16 +145,12 @@ protected:
                 out.nextEnabled = value == "enabled";
             else if (key == "messages")
                 out.messages = std::stoi(value);
+            else if (key == "state")
+                out.state = std::stoi(value);
             else if (key == "driver")
                 out.drivers.push_back(value);
         }
-        EXPECT_EQ(pclose(p), 0) << readLog();
         return out;
-    }
-
-    std::string readLog() const {
-        std::ifstream in(root / "probe.log");
-        return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
     // Every item of a tree, the top included.
@@ -321,7 +322,7 @@ TEST_F(EngineSandbox, TouchReachesTheKernelExtensionsFolderWhenNoDriverIsMerged)
 }
 
 TEST_F(EngineSandbox, RefusedRightsLeaveModesAloneWithoutAFailure) {
-    Outcome out = run("install", "AUTHORIZATION_ANSWER=deny");
+    Outcome out = run("install", "deny");
     EXPECT_FALSE(out.failed) << out.error;
     EXPECT_EQ(out.messages, 1);
     EXPECT_TRUE(fs::exists(kext / "KemUsb.kext/Contents/MacOS/KemUsb"));
@@ -418,5 +419,42 @@ TEST_F(EngineSandbox, RemovalDeletesOnlyWhatTheListsName) {
             EXPECT_TRUE(fs::exists(root / p)) << p;
     }
 }
+
+#ifdef WIZARD_PROBE
+// The workers as the wizard's progress steps start them: the step they lead to.
+TEST_F(EngineSandbox, WorkersMoveTheWizardToTheStepTheirOutcomeNames) {
+    struct Case {
+        const char* mode;
+        Settings settings;
+        bool appsFolder;
+        int state;
+        const char* error;
+        const char* installed; // nullptr: none expected
+    } cases[] = {
+        {"install", {}, true, 4, "", "Applications/ADSL Modem/linkwatch.app"},
+        {"install", {"lan", "ADSL Modem", "Old.kext", ""}, true, 5, "Invalid driver type", nullptr},
+        {"remove", {}, true, 9, "", nullptr},
+        {"remove", {}, false, 10, "Can't find destination folder (-43)", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " to " + std::to_string(c.state));
+        TearDown();
+        SetUp();
+        useProgram(WIZARD_PROBE, WIZARD_RSRC);
+        writeSettings(c.settings);
+        if (!c.appsFolder)
+            fs::remove_all(apps);
+
+        Outcome out = run(c.mode);
+        EXPECT_EQ(out.state, c.state);
+        EXPECT_EQ(out.failed, *c.error != '\0');
+        EXPECT_EQ(out.error, c.error);
+        EXPECT_FALSE(fs::exists(kext / "Old.kext"));
+        if (c.installed) {
+            EXPECT_TRUE(fs::exists(root / c.installed));
+        }
+    }
+}
+#endif
 
 } // namespace

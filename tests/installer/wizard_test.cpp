@@ -206,13 +206,18 @@ protected:
         auto* pages = dynamic_cast<LMultiPanelView*>(wnd->FindPaneByID(1001));
         return pages ? pages->GetCurrentIndex() : -1;
     }
-    void choose(PaneIDT id) {
-        auto* radio = dynamic_cast<LRadioButton*>(wnd->FindPaneByID(id));
-        ASSERT_NE(radio, nullptr) << id;
-        radio->SetValue(1);
+    // Presses a control as a click does (nothing when it is disabled).
+    void press(PaneIDT id) {
+        auto* control = dynamic_cast<LControl*>(wnd->FindPaneByID(id));
+        ASSERT_NE(control, nullptr) << id;
+        control->SimulateHotSpotClick(1);
     }
-    void next() { wnd->ListenToMessage(CMainWnd::msgNext, nullptr); }
-    void cancel() { wnd->ListenToMessage(CMainWnd::msgCancel, nullptr); }
+    void choose(PaneIDT id) {
+        press(id);
+        EXPECT_EQ(wnd->FindPaneByID(id)->GetValue(), 1) << id;
+    }
+    void next() { press(CMainWnd::paneNext); }
+    void cancel() { press(CMainWnd::paneCancel); }
 
     // The text of the alert shown since the last call ("" when none).
     static std::string alertShown() {
@@ -324,8 +329,13 @@ TEST_F(Wizard, EveryStepShowsItsPageTextsAndButtonsAndNextLeadsOn) {
             }
         }
 
-        if (step.buttonsOn)
-            next(); // a progress step's worker presses Next itself
+        // A progress step ignores the user; its worker presses Next itself.
+        next();
+        if (!step.buttonsOn) {
+            cancel();
+            EXPECT_EQ(Options.state, step.state);
+            EXPECT_EQ(wnd->getPanel() != nullptr, true);
+        }
         if (step.afterNext == stInstalling) {
             EXPECT_EQ(Options.state, stInstalling) << "stored before the worker went on";
             EXPECT_FALSE(enabled(1051));
