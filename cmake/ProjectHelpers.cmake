@@ -70,3 +70,26 @@ function(project_benchmark name)
 endfunction()
 
 include(Resources)
+
+# project_bundle(NAME VAR SOURCES ... RESOURCES ... PLIST file DEPS ...): the program NAME
+# built as the bundle NAME.app at the top of the build folder, its path in the cache
+# variable VAR: Contents/MacOS/NAME, Contents/Resources/NAME.rsrc compiled from
+# RESOURCES (target NAME_rsrc, lower case), Info.plist configured from PLIST (@ONLY, with
+# the caller's variables) and PkgInfo.
+function(project_bundle name var)
+    cmake_parse_arguments(ARG "" "PLIST" "SOURCES;RESOURCES;DEPS" ${ARGN})
+    set(bundle ${CMAKE_BINARY_DIR}/${name}.app)
+    set(${var} ${bundle} CACHE INTERNAL "${name}.app")
+    string(TOLOWER ${name}_rsrc rsrc_target)
+
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${bundle}/Contents/MacOS)
+
+    compile_resources(OUTPUT ${bundle}/Contents/Resources/${name}.rsrc
+                      SOURCES ${ARG_RESOURCES} TARGET ${rsrc_target})
+    add_dependencies(${name} ${rsrc_target})
+
+    configure_file(${ARG_PLIST} ${bundle}/Contents/Info.plist @ONLY)
+    file(WRITE ${bundle}/Contents/PkgInfo "APPL????")
+endfunction()

@@ -1,19 +1,18 @@
 // The install and remove sequences, run by a probe that lies in a package bundle of its
 // own, against system folders under a private TOOLBOX_ROOT. The tools that set modes and
 // owners are started and not waited for, so their effects are awaited.
+#include "ProbeRun.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -123,21 +122,19 @@ protected:
                       fs::copy_options::overwrite_existing);
     }
 
-    Outcome run(const char* mode, const std::string& env = "") {
-        std::string cmd = "env -u AUTHORIZATION_ANSWER -u PP_AUTOMATION_DIR PP_DISPLAY=headless"
-                          " TOOLBOX_ROOT='" +
-                          root.string() + "' XDG_DESKTOP_DIR='" + (root / "Desktop").string() +
-                          "' " + env + " '" + (contents / "MacOS/Installer").string() + "' " +
-                          mode + " 2>'" + (root / "probe.log").string() + "'";
+    // Runs the bundle's program in the sandbox; `authorization` answers every request
+    // for a right when given.
+    Outcome run(const char* mode, const char* authorization = nullptr) {
+        setenv("PP_DISPLAY", "headless", 1);
+        setenv("TOOLBOX_ROOT", root.c_str(), 1);
+        setenv("XDG_DESKTOP_DIR", (root / "Desktop").c_str(), 1);
+        unsetenv("PP_AUTOMATION_DIR");
+        if (authorization)
+            setenv("AUTHORIZATION_ANSWER", authorization, 1);
+        else
+            unsetenv("AUTHORIZATION_ANSWER");
         Outcome out;
-        FILE* p = popen(cmd.c_str(), "r");
-        if (!p)
-            return out;
-        std::array<char, 4096> buf;
-        while (fgets(buf.data(), int(buf.size()), p)) {
-            std::string line(buf.data());
-            if (!line.empty() && line.back() == '\n')
-                line.pop_back();
+        for (const std::string& line : runProbe((contents / "MacOS/Installer").string(), {mode})) {
             auto eq = line.find('=');
             std::string key = line.substr(0, eq), value = line.substr(eq + 1);
             if (key == "failed")
@@ -153,13 +150,7 @@ protected:
             else if (key == "driver")
                 out.drivers.push_back(value);
         }
-        EXPECT_EQ(pclose(p), 0) << readLog();
         return out;
-    }
-
-    std::string readLog() const {
-        std::ifstream in(root / "probe.log");
-        return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
     // Every item of a tree, the top included.
@@ -331,7 +322,7 @@ TEST_F(EngineSandbox, TouchReachesTheKernelExtensionsFolderWhenNoDriverIsMerged)
 }
 
 TEST_F(EngineSandbox, RefusedRightsLeaveModesAloneWithoutAFailure) {
-    Outcome out = run("install", "AUTHORIZATION_ANSWER=deny");
+    Outcome out = run("install", "deny");
     EXPECT_FALSE(out.failed) << out.error;
     EXPECT_EQ(out.messages, 1);
     EXPECT_TRUE(fs::exists(kext / "KemUsb.kext/Contents/MacOS/KemUsb"));

@@ -1,0 +1,20 @@
+// The About window: the package's caption, version, description and copyright.
+#pragma once
+
+#include <LWindow.h>
+
+class LStream;
+
+class CAboutBox : public LWindow {
+public:
+    enum { class_ID = FOUR_CHAR_CODE("CABT") };
+
+    explicit CAboutBox(LStream* inStream);
+    ~CAboutBox() override;
+
+protected:
+    void FinishCreateSelf() override;
+
+public:
+    void setLabel(int paneID, const char* text);
+};

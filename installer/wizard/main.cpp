@@ -1,0 +1,57 @@
+#include "CInstApp.h"
+#include "StartState.h"
+
+#include <Authorize.h>
+#include <COptions.h>
+#include <Reboot.h>
+#include <XMox.h>
+#include <messageBox.h>
+
+#include <LGrowZone.h>
+#include <Processes.h>
+#include <UEnvironment.h>
+#include <UQDGlobals.h>
+
+#include <memory>
+
+int main(int argc, char* argv[]) {
+    InitializeHeap(3);
+    UQDGlobals::InitializeToolbox();
+    LGrowZone growZone(20000);
+
+    ProcessSerialNumber self;
+    GetCurrentProcess(&self);
+    SetFrontProcess(&self);
+
+    Options.programPath = argv[0];
+
+    std::unique_ptr<CInstApp> app;
+    try {
+        Options.state = getStartState(argc, argv, isUninstaller);
+
+        app = std::make_unique<CInstApp>();
+        app->Run();
+
+        // What the wizard left behind when it ended itself.
+        if (Options.state == stInstallAuthorize) {
+            // A refused right ends the program silently.
+            authorizeAndRestart(true);
+        } else if (Options.state == stRemoveAuthorize) {
+            if (copyUninstToTmpDir()) {
+                messageBox("Could not copy uninstaller to tmp folder");
+                return 0;
+            }
+            if (authorizeAndRestart(false)) {
+                messageBox("Authorization failed");
+                return 0;
+            }
+        }
+
+        if (Options.doReboot)
+            reboot();
+    } catch (const XMox& e) {
+        app.reset();
+        messageBox("%s", e.getMessage());
+    }
+    return 0;
+}

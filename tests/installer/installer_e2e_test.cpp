@@ -1,0 +1,422 @@
+// The built Installer.app, started headless in a sandbox and driven through its
+// automation socket: the About box, the first panel, and what main does once the wizard
+// has ended (the privileged relaunches, their failures and the restart request).
+#include "AppDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testapp::App;
+using testapp::Connection;
+using testapp::FindPane;
+
+namespace {
+
+const char* const kUninstallName = "Uninstall ADSL USB Modem";
+const char* const kProgramFolder = "ADSL USB Modem";
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The value of a key in the package's Strings.ini, as the wizard shows it.
+std::string packageText(const std::string& key) {
+    std::ifstream in(fs::path(INSTALLER_BUNDLE) / "Contents/InstallerFiles/Strings.ini");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(key + "=", 0) == 0)
+            return line.substr(key.size() + 1);
+    return "<no " + key + ">";
+}
+
+bool waitUntil(const std::function<bool()>& done, int ms = 20000) {
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);;) {
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+std::string paneText(const json& window, long long id) {
+    const json* p = FindPane(window["panes"], id);
+    return p ? (*p)["text"].get<std::string>() : "<no pane " + std::to_string(id) + ">";
+}
+
+// A private file-system root for the system folders, a copy of the bundle to run, and
+// the environment that the program and its relaunched copies see.
+class InstallerSandbox : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Relaunched copies become our children, so that they can be waited for.
+        ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+        char tmpl[] = "/tmp/installer-e2e-XXXXXX";
+        mDir = ::mkdtemp(tmpl);
+        mRoot = mDir / "root";
+        fs::create_directories(mRoot / "tmp");
+        fs::create_directories(mRoot / "System/Library/Extensions");
+        fs::create_directories(mRoot / "Library/Modem Scripts");
+        fs::create_directories(mDir / "events");
+        fs::create_directories(mDir / "Desktop");
+        mBundle = mDir / "Installer.app";
+        fs::copy(INSTALLER_BUNDLE, mBundle, fs::copy_options::recursive);
+
+        setEnv("TOOLBOX_ROOT", mRoot.string());
+        setEnv("APPLE_EVENTS_DIR", (mDir / "events").string());
+        setEnv("XDG_DESKTOP_DIR", (mDir / "Desktop").string());
+        setEnv("GESTALT_SYSV", "0x1049");
+        ::unsetenv("AUTHORIZATION_ANSWER");
+    }
+
+    void TearDown() override {
+        for (pid_t pid : mOthers) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+        for (const std::string& name : mSetNames)
+            ::unsetenv(name.c_str());
+        std::error_code ec;
+        fs::remove_all(mDir, ec);
+    }
+
+    void setEnv(const std::string& name, const std::string& value) {
+        ::setenv(name.c_str(), value.c_str(), 1);
+        mSetNames.insert(name);
+    }
+
+    std::string exe() const { return (mBundle / "Contents/MacOS/Installer").string(); }
+
+    void markAsUninstaller() { fs::create_directory(mBundle / "Contents/IsUninstaller"); }
+
+    // The uninstaller as an installation leaves it in the program folder.
+    void installUninstaller() {
+        fs::path bundle =
+            mRoot / "Applications" / kProgramFolder / (std::string(kUninstallName) + ".app");
+        fs::create_directories(bundle.parent_path());
+        fs::copy(INSTALLER_BUNDLE, bundle, fs::copy_options::recursive);
+        fs::rename(bundle / "Contents/MacOS/Installer", bundle / "Contents/MacOS" / kUninstallName);
+        fs::rename(bundle / "Contents/Resources/Installer.rsrc",
+                   bundle / "Contents/Resources" / (std::string(kUninstallName) + ".rsrc"));
+        fs::create_directory(bundle / "Contents/IsUninstaller");
+    }
+
+    // Programs other than `app` that listen in its automation folder: relaunched copies.
+    std::vector<pid_t> othersOf(const App& app) {
+        std::vector<pid_t> found;
+        for (const auto& entry : fs::directory_iterator(fs::path(app.SocketPath()).parent_path())) {
+            if (entry.path().extension() != ".sock")
+                continue;
+            pid_t pid = pid_t(std::stol(entry.path().stem().string()));
+            if (pid != app.Pid()) {
+                found.push_back(pid);
+                mOthers.insert(pid);
+            }
+        }
+        return found;
+    }
+
+    // A connection to the one copy that `app` started before it ended, or null.
+    std::unique_ptr<Connection> relaunchedBy(const App& app) {
+        std::vector<pid_t> found;
+        if (!waitUntil([&] { return !(found = othersOf(app)).empty(); }) || found.size() != 1)
+            return nullptr;
+        return std::make_unique<Connection>(fs::path(app.SocketPath()).parent_path().string() +
+                                            "/" + std::to_string(found[0]) + ".sock");
+    }
+
+    // The front window of a program once it shows one with a pane `id`.
+    static json frontWindowWith(Connection& c, long long id) {
+        json window;
+        waitUntil([&] {
+            json d = c.Ask({{"cmd", "dump"}});
+            if (d["windows"].empty() || !FindPane(d["windows"][0]["panes"], id))
+                return false;
+            window = d["windows"][0];
+            return true;
+        });
+        return window;
+    }
+
+    static void ok(Connection& c, const json& request) {
+        json answer = c.Ask(request);
+        ASSERT_TRUE(answer.value("ok", false)) << request.dump() << ": " << answer.dump();
+    }
+
+    fs::path mDir, mRoot, mBundle;
+    std::set<std::string> mSetNames;
+    std::set<pid_t> mOthers;
+};
+
+TEST_F(InstallerSandbox, OpensOnTheWelcomePanelAndShowsOneAboutBoxPerAbout) {
+    App app(exe());
+    Connection c(app.SocketPath());
+
+    json wizard = frontWindowWith(c, 1003);
+    EXPECT_EQ(wizard["classId"], "Cmox");
+    EXPECT_TRUE(wizard["visible"].get<bool>());
+    EXPECT_EQ(wizard["title"], packageText("CAPTION"));
+    EXPECT_EQ(paneText(wizard, 1003), packageText("INSTALL_WELCOME_TITLE"));
+    EXPECT_EQ(paneText(wizard, 1011), packageText("INSTALL_WELCOME_STR1"));
+    EXPECT_EQ(paneText(wizard, 1051), packageText("NEXT"));
+
+    // New is enabled and does nothing.
+    EXPECT_TRUE(c.Ask({{"cmd", "status"}, {"command", 2}}).value("enabled", false));
+
+    ok(c, {{"cmd", "menu"}, {"command", 1}});
+    json d = c.Ask({{"cmd", "dump"}});
+    ASSERT_EQ(d["windows"].size(), 2u);
+    json about = d["windows"][0];
+    EXPECT_EQ(about["classId"], "CABT");
+    EXPECT_EQ(paneText(about, 1024), packageText("CAPTION"));
+    EXPECT_EQ(paneText(about, 1025), packageText("VERSION") + " 1.2.2");
+    EXPECT_EQ(paneText(about, 1026), packageText("DESCRIPTION"));
+    EXPECT_EQ(paneText(about, 1027), packageText("COPYRIGHT"));
+
+    // Settings are read afresh: without Version the pane shows the VERSION text and a blank.
+    fs::path ini = mBundle / "Contents/InstallerFiles/Installer.ini";
+    std::string settings = readFile(ini);
+    settings.erase(settings.find("Version="), std::string("Version=1.2.2\n").size());
+    std::ofstream(ini, std::ios::binary | std::ios::trunc) << settings;
+
+    ok(c, {{"cmd", "menu"}, {"command", 1}});
+    d = c.Ask({{"cmd", "dump"}});
+    ASSERT_EQ(d["windows"].size(), 3u);
+    EXPECT_EQ(d["windows"][0]["classId"], "CABT");
+    EXPECT_EQ(d["windows"][1]["classId"], "CABT");
+    EXPECT_EQ(paneText(d["windows"][0], 1025), packageText("VERSION") + " ");
+
+    ok(c, {{"cmd", "menu"}, {"command", 10}});
+    EXPECT_EQ(app.WaitExit(20000), 0);
+}
+
+TEST_F(InstallerSandbox, TheMarkerOpensTheRemovalQuestionUnlessTheCommandLineSaysOtherwise) {
+    markAsUninstaller();
+    struct Case {
+        std::vector<std::string> args;
+        const char* titleKey;
+    } cases[] = {
+        {{}, "REMOVE_CONFIRM_TITLE"},
+        {{"2", "REMOVE"}, "INSTALL_LICENSE_TITLE"},
+        {{"6", "install"}, "REMOVE_CONFIRM_TITLE"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.titleKey);
+        App app(exe(), k.args);
+        Connection c(app.SocketPath());
+        json wizard = frontWindowWith(c, 1003);
+        EXPECT_EQ(paneText(wizard, 1003), packageText(k.titleKey));
+    }
+}
+
+TEST_F(InstallerSandbox, ClosingTheWelcomePanelRelaunchesNothing) {
+    App app(exe());
+    Connection c(app.SocketPath());
+    frontWindowWith(c, 1003);
+    c.Send({{"cmd", "close"}});
+    EXPECT_EQ(app.WaitExit(20000), 0);
+    EXPECT_TRUE(othersOf(app).empty());
+}
+
+TEST_F(InstallerSandbox, NextOnTheWelcomePanelRelaunchesOnTheLicencePanelAsAdministrator) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the right is granted without asking only to root";
+    App app(exe());
+    Connection c(app.SocketPath());
+    frontWindowWith(c, 1003);
+    c.Send({{"cmd", "click"}, {"pane", 1051}});
+    ASSERT_EQ(app.WaitExit(20000), 0);
+
+    std::unique_ptr<Connection> second = relaunchedBy(app);
+    ASSERT_TRUE(second) << "no single relaunched copy";
+    EXPECT_EQ(second->Ask({{"cmd", "dump"}})["args"], json::array({exe(), "2", "INSTALL"}));
+    json wizard = frontWindowWith(*second, 1003);
+    EXPECT_EQ(paneText(wizard, 1003), packageText("INSTALL_LICENSE_TITLE"));
+}
+
+TEST_F(InstallerSandbox, ARefusedInstallRightEndsSilently) {
+    setEnv("AUTHORIZATION_ANSWER", "deny");
+    App app(exe());
+    Connection c(app.SocketPath());
+    frontWindowWith(c, 1003);
+    c.Send({{"cmd", "click"}, {"pane", 1051}});
+    // An alert would keep it running, waiting for an answer.
+    EXPECT_EQ(app.WaitExit(20000), 0);
+    EXPECT_TRUE(othersOf(app).empty());
+}
+
+// Yes on the removal question ends the wizard in the state that copies the installed
+// uninstaller to the temporary folder and relaunches that copy. The last case takes the
+// settings away while the question shows, so that main's own handler has to report it.
+TEST_F(InstallerSandbox, RemovalRelaunchFailuresShowTheirMessageAndStartNothing) {
+    markAsUninstaller();
+    struct Case {
+        const char* name;
+        bool applications;
+        bool installed;
+        const char* answer;
+        const char* message;
+        bool dropSettings = false;
+    } cases[] = {
+        {"no Applications folder", false, false, nullptr,
+         "Could not copy uninstaller to tmp folder"},
+        {"no installed uninstaller", true, false, nullptr, "Can't get uninstall tmp path"},
+        {"right refused", true, true, "deny", "Authorization failed"},
+        {"right cancelled", true, true, "cancel", "Authorization failed"},
+        {"settings gone", true, true, nullptr, "Can't open Installer.ini", true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::error_code ec;
+        fs::remove_all(mRoot / "Applications", ec);
+        if (k.applications)
+            fs::create_directories(mRoot / "Applications");
+        if (k.installed)
+            installUninstaller();
+        if (k.answer)
+            setEnv("AUTHORIZATION_ANSWER", k.answer);
+        else
+            ::unsetenv("AUTHORIZATION_ANSWER");
+
+        App app(exe());
+        Connection c(app.SocketPath());
+        frontWindowWith(c, 1008);
+        ok(c, {{"cmd", "click"}, {"pane", 1008}});
+        if (k.dropSettings)
+            fs::remove(mBundle / "Contents/InstallerFiles/Installer.ini");
+        c.Send({{"cmd", "click"}, {"pane", 1051}});
+        (void)c.Receive(); // answered once the alert shows
+
+        json alert;
+        ASSERT_TRUE(waitUntil([&] {
+            alert = c.Ask({{"cmd", "dump"}})["alert"];
+            return !alert.is_null();
+        }));
+        EXPECT_EQ(alert["id"], 130);
+        EXPECT_EQ(alert["text"], k.message);
+        c.Send({{"cmd", "alert"}, {"item", 1}});
+        EXPECT_EQ(app.WaitExit(20000), 0);
+        EXPECT_TRUE(othersOf(app).empty());
+    }
+}
+
+TEST_F(InstallerSandbox, YesOnTheRemovalQuestionRelaunchesTheTemporaryUninstaller) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the right is granted without asking only to root";
+    markAsUninstaller();
+    installUninstaller();
+    App app(exe());
+    Connection c(app.SocketPath());
+    frontWindowWith(c, 1008);
+    ok(c, {{"cmd", "click"}, {"pane", 1008}});
+    c.Send({{"cmd", "click"}, {"pane", 1051}});
+    ASSERT_EQ(app.WaitExit(20000), 0);
+
+    std::unique_ptr<Connection> second = relaunchedBy(app);
+    ASSERT_TRUE(second) << "no single relaunched copy";
+    fs::path tmpExe = mRoot / ("tmp/TemporaryItems-" + std::to_string(::geteuid())) /
+                      (std::string(kUninstallName) + ".app") / "Contents/MacOS" / kUninstallName;
+    EXPECT_EQ(second->Ask({{"cmd", "dump"}})["args"],
+              json::array({tmpExe.string(), "8", "REMOVE"}));
+}
+
+// A process named loginwindow that records the Apple events sent to it.
+class LoginWindow {
+public:
+    explicit LoginWindow(const fs::path& eventsDir, const fs::path& record) {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            throw std::runtime_error("pipe");
+        mPid = ::fork();
+        if (mPid == 0) {
+            ::prctl(PR_SET_NAME, "loginwindow");
+            int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un addr{};
+            addr.sun_family = AF_UNIX;
+            std::string path = (eventsDir / (std::to_string(::getpid()) + ".sock")).string();
+            std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+            if (::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+                ::listen(s, 4) != 0)
+                ::_exit(1);
+            (void)::write(ready[1], "r", 1);
+            for (;;) {
+                int conn = ::accept(s, nullptr, nullptr);
+                if (conn < 0)
+                    ::_exit(1);
+                std::string event;
+                char buf[4096];
+                for (ssize_t n; (n = ::read(conn, buf, sizeof buf)) > 0;)
+                    event.append(buf, size_t(n));
+                ::close(conn);
+                std::ofstream(record, std::ios::binary | std::ios::app) << event;
+            }
+        }
+        char c;
+        (void)::read(ready[0], &c, 1);
+        ::close(ready[0]);
+        ::close(ready[1]);
+    }
+    ~LoginWindow() {
+        ::kill(mPid, SIGKILL);
+        ::waitpid(mPid, nullptr, 0);
+    }
+
+private:
+    pid_t mPid;
+};
+
+TEST_F(InstallerSandbox, RestartNowOnTheRestartPanelSendsOneRestartEventAfterTheLoop) {
+    fs::path record = mDir / "events.bin";
+    LoginWindow loginwindow(mDir / "events", record);
+    struct Case {
+        long long radio;
+        bool restart;
+    } cases[] = {{1006, false}, {1005, true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.radio);
+        std::error_code ec;
+        fs::remove(record, ec);
+        App app(exe(), {"4", "INSTALL"});
+        Connection c(app.SocketPath());
+        json wizard = frontWindowWith(c, 1005);
+        EXPECT_EQ(paneText(wizard, 1003), packageText("INSTALL_REBOOT_TITLE"));
+        ok(c, {{"cmd", "click"}, {"pane", k.radio}});
+        c.Send({{"cmd", "click"}, {"pane", 1051}});
+        ASSERT_EQ(app.WaitExit(20000), 0);
+
+        if (!k.restart) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            EXPECT_FALSE(fs::exists(record));
+            continue;
+        }
+        std::string event;
+        ASSERT_TRUE(waitUntil([&] { return (event = readFile(record)).size() >= 20; }));
+        EXPECT_EQ(event.substr(4, 4), "AEVT");
+        EXPECT_EQ(event.substr(12, 8), "aevtrest");
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_EQ(readFile(record), event) << "one event only";
+    }
+}
+
+} // namespace
