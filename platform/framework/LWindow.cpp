@@ -313,9 +313,15 @@ void LWindow::DrawRect(const Rect& inRect) {
 Boolean LWindow::FocusPane(LPane* inPane) {
     if (mPort == nullptr)
         return false;
-    Rect frame;
-    inPane->CalcLocalFrameRect(frame);
-    Rect clip = Intersect(frame, mFocusClip);
+    // A pane shows only where every view around it shows, as a scrolled text view that is
+    // taller than its scroller must not draw past the scroller.
+    Rect clip = mFocusClip;
+    for (LPane* p = inPane; p != nullptr && p != this; p = p->GetSuperView()) {
+        Rect frame;
+        if (!p->CalcLocalFrameRect(frame))
+            return false;
+        clip = Intersect(clip, frame);
+    }
     SetGWorld(mPort, nullptr);
     SetOrigin(0, 0);
     ClipRect(&clip);

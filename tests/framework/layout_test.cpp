@@ -349,6 +349,30 @@ TEST_F(LayoutTest, ScrollerBarArrowsPagesAndThumbDragScrollItsTextView) {
 
 namespace {
 
+// A text view taller than the view around it draws only inside that view.
+TEST_F(LayoutTest, APaneDrawsOnlyWhereItsSuperviewsShow) {
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "line " + std::to_string(i) + "\r";
+    mRes.AddLayout(
+        61,
+        Obj(kWind, 1, {0, 0, 200, 120},
+            {Obj(kView, 2, {10, 10, 80, 40},
+                 {Obj(FOUR_CHAR_CODE("txtv"), 3, {0, 0, 80, 200}, {}, {{"text", Text(text)}})})}));
+    LWindow* w = LWindow::CreateWindow(61, nullptr);
+    ASSERT_NE(w, nullptr);
+    w->Show();
+    w->UpdatePort();
+    const std::vector<uint32_t>& px = w->GetPixels();
+    auto at = [&](int h, int v) { return px[size_t(v) * 200 + size_t(h)]; };
+    uint32_t background = at(150, 100);
+    EXPECT_NE(at(12, 12), background) << "the text view draws inside its view";
+    for (int v = 52; v < 120; ++v)
+        for (int h = 10; h < 90; ++h)
+            ASSERT_EQ(at(h, v), background) << "drawn at " << h << "," << v;
+    delete w;
+}
+
 TEST_F(LayoutTest, AWindowsPixelsFollowItsSize) {
     mRes.AddLayout(60, Obj(kWind, 1, {0, 0, 120, 80}));
     LWindow* w = LWindow::CreateWindow(60, nullptr);
