@@ -12,7 +12,11 @@
 #include <UEnvironment.h>
 #include <UQDGlobals.h>
 
+#include <cstring>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <system_error>
 
 int main(int argc, char* argv[]) {
     InitializeHeap(3);
@@ -23,7 +27,16 @@ int main(int argc, char* argv[]) {
     GetCurrentProcess(&self);
     SetFrontProcess(&self);
 
+    // Started through PATH, argument 0 is a bare name, which a relaunch would look for in
+    // the working folder: the relaunch starts the running executable itself instead.
+    static std::string running;
     Options.programPath = argv[0];
+    if (argv[0] && !std::strchr(argv[0], '/')) {
+        std::error_code error;
+        running = std::filesystem::read_symlink("/proc/self/exe", error).string();
+        if (!error && !running.empty())
+            Options.programPath = running.c_str();
+    }
 
     std::unique_ptr<CInstApp> app;
     try {

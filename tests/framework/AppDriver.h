@@ -74,14 +74,17 @@ private:
 
 class App {
 public:
-    explicit App(const std::string& inExe, std::vector<std::string> inArgs = {}) {
+    // `inArg0` is the program's argument 0 when it is not the path started.
+    explicit App(const std::string& inExe, std::vector<std::string> inArgs = {},
+                 const std::string& inArg0 = {}) {
         char tmpl[] = "/tmp/pp-automation-XXXXXX";
         mDir = ::mkdtemp(tmpl);
         mPid = ::fork();
         if (mPid == 0) {
             ::setenv("PP_AUTOMATION_DIR", mDir.c_str(), 1);
             ::setenv("PP_DISPLAY", "headless", 1);
-            std::vector<char*> argv{const_cast<char*>(inExe.c_str())};
+            std::vector<char*> argv{
+                const_cast<char*>(inArg0.empty() ? inExe.c_str() : inArg0.c_str())};
             for (auto& a : inArgs)
                 argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);
