@@ -26,6 +26,7 @@
 
 // Last: Xlib's macros would break the headers above.
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -139,7 +140,28 @@ const json* findPane(const json& panes, const std::function<bool(const json&)>& 
     return nullptr;
 }
 
-::Window findByTitle(Display* x, const std::string& title, ::Window w) {
+// The process that owns an X window, by the property SDL sets; 0 when it is not set.
+pid_t windowPid(Display* x, ::Window w) {
+    Atom pidAtom = XInternAtom(x, "_NET_WM_PID", False);
+    Atom type;
+    int format;
+    unsigned long n, after;
+    unsigned char* data = nullptr;
+    pid_t pid = 0;
+    if (XGetWindowProperty(x, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after,
+                           &data) == Success &&
+        data) {
+        if (format == 32 && n == 1)
+            pid = pid_t(*reinterpret_cast<unsigned long*>(data));
+        XFree(data);
+    }
+    return pid;
+}
+
+// The window titled `title` below `w`; with `pid`, only one of that process that is on
+// screen, since a window of a program that has just ended may linger with the same title
+// and a program may keep hidden windows of that title.
+::Window findByTitle(Display* x, const std::string& title, ::Window w, pid_t pid = 0) {
     Atom name = XInternAtom(x, "_NET_WM_NAME", False), utf8 = XInternAtom(x, "UTF8_STRING", False);
     Atom type;
     int format;
@@ -150,18 +172,33 @@ const json* findPane(const json& panes, const std::function<bool(const json&)>& 
         data) {
         bool match = std::string(reinterpret_cast<char*>(data), n) == title;
         XFree(data);
-        if (match)
+        XWindowAttributes a;
+        if (match && (pid == 0 || (windowPid(x, w) == pid && XGetWindowAttributes(x, w, &a) &&
+                                   a.map_state == IsViewable)))
             return w;
     }
     ::Window root, parent, *kids = nullptr, found = 0;
     unsigned count = 0;
     if (XQueryTree(x, w, &root, &parent, &kids, &count)) {
         for (unsigned i = 0; i < count && !found; ++i)
-            found = findByTitle(x, title, kids[i]);
+            found = findByTitle(x, title, kids[i], pid);
         if (kids)
             XFree(kids);
     }
     return found;
+}
+
+// Waits until no window of that title is left: the server drops a program's windows a
+// moment after the program ends, and real input would reach one still on top.
+void waitUntilNoWindowTitled(Display* x, const std::string& title) {
+    for (int i = 0; i < 200 && findByTitle(x, title, DefaultRootWindow(x)); ++i)
+        std::this_thread::sleep_for(milliseconds(50));
+}
+
+// A window that goes away while the test looks at it is an X error, not the end of the
+// test program.
+int ignoreXErrors(Display*, XErrorEvent*) {
+    return 0;
 }
 
 } // namespace
@@ -170,10 +207,12 @@ TEST(Smoke, ProgramShowsItsWindowTakesAClickAndSnapshotsWhatIsOnScreen) {
     const char* app = std::getenv("SMOKE_APP");
     const char* title = std::getenv("SMOKE_TITLE");
     Display* x = XOpenDisplay(nullptr);
+    XSetErrorHandler(ignoreXErrors);
     if (!app || !title || !x)
         GTEST_SKIP() << "needs SMOKE_APP, SMOKE_TITLE and an X display";
     fs::path dir = fs::temp_directory_path() / ("smoke-" + std::to_string(::getpid()));
     fs::create_directories(dir);
+    waitUntilNoWindowTitled(x, title);
 
     {
         Program p(app, dir);
@@ -194,7 +233,8 @@ TEST(Smoke, ProgramShowsItsWindowTakesAClickAndSnapshotsWhatIsOnScreen) {
         ASSERT_FALSE(dump["windows"].empty()) << dump.dump();
         EXPECT_EQ(dump["windows"][0].value("title", ""), title);
         ::Window xw = 0;
-        for (int i = 0; i < 100 && !(xw = findByTitle(x, title, DefaultRootWindow(x))); ++i)
+        for (int i = 0; i < 100 && !(xw = findByTitle(x, title, DefaultRootWindow(x), p.pid()));
+             ++i)
             std::this_thread::sleep_for(milliseconds(50));
         ASSERT_NE(xw, 0u) << "no X window titled " << title;
 
@@ -297,10 +337,12 @@ TEST(Smoke, WithoutAScreenTheSdlChoiceRunsHeadless) {
 TEST(Smoke, RealMouseAndKeysReachTheTestApplication) {
     const char* app = std::getenv("SMOKE_APP");
     Display* x = XOpenDisplay(nullptr);
+    XSetErrorHandler(ignoreXErrors);
     if (!app || !std::getenv("SMOKE_REAL_INPUT") || !x)
         GTEST_SKIP() << "needs SMOKE_APP, SMOKE_REAL_INPUT and an X display";
     fs::path dir = fs::temp_directory_path() / ("smoke-input-" + std::to_string(::getpid()));
     fs::create_directories(dir);
+    waitUntilNoWindowTitled(x, "Framework Test");
     auto findIn = [](const json& dump, PaneIDT id) -> json {
         const json* p = findPane(dump["windows"][0]["panes"],
                                  [&](const json& pane) { return pane.value("id", 0) == id; });
@@ -310,7 +352,8 @@ TEST(Smoke, RealMouseAndKeysReachTheTestApplication) {
         Program p(app, dir);
         ASSERT_TRUE(p.connect(seconds(20)));
         ::Window xw = 0;
-        for (int i = 0; i < 200 && !(xw = findByTitle(x, "Framework Test", DefaultRootWindow(x)));
+        for (int i = 0;
+             i < 200 && !(xw = findByTitle(x, "Framework Test", DefaultRootWindow(x), p.pid()));
              ++i)
             std::this_thread::sleep_for(milliseconds(50));
         ASSERT_NE(xw, 0u);
