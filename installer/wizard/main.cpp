@@ -8,15 +8,15 @@
 #include <messageBox.h>
 
 #include <LGrowZone.h>
+#include <ProcessIds.h>
 #include <Processes.h>
 #include <UEnvironment.h>
 #include <UQDGlobals.h>
 
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
+#include <unistd.h>
 
 int main(int argc, char* argv[]) {
     InitializeHeap(3);
@@ -31,12 +31,9 @@ int main(int argc, char* argv[]) {
     // the working folder: the relaunch starts the running executable itself instead.
     static std::string running;
     Options.programPath = argv[0];
-    if (argv[0] && !std::strchr(argv[0], '/')) {
-        std::error_code error;
-        running = std::filesystem::read_symlink("/proc/self/exe", error).string();
-        if (!error && !running.empty())
-            Options.programPath = running.c_str();
-    }
+    if (argv[0] && !std::strchr(argv[0], '/') &&
+        !(running = processes::executableOf(getpid())).empty())
+        Options.programPath = running.c_str();
 
     std::unique_ptr<CInstApp> app;
     try {

@@ -3,6 +3,8 @@
 #include "Authorization.h"
 #include "SystemTools.h"
 
+#include <ProcessIds.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -115,14 +117,6 @@ bool readAll(int fd, void* buf, std::size_t size) {
 
 // Requests are small; a length past this is a broken peer, not a request.
 constexpr std::uint32_t kMaxRequest = 1 << 20;
-
-std::string selfExecutable() {
-    char buf[4096];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0 || n >= ssize_t(sizeof buf - 1))
-        return {};
-    return std::string(buf, size_t(n));
-}
 
 bool hasTerminal() {
     int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -294,7 +288,7 @@ std::vector<std::string> elevationCommand() {
 
 OSStatus HelperSession::start(const std::vector<std::string>& elevation) {
     stop();
-    std::string self = selfExecutable();
+    std::string self = processes::executableOf(getpid());
     if (self.empty())
         return errAuthorizationInternal;
     std::vector<std::string> command = elevation;

@@ -1,9 +1,11 @@
 // Process serial numbers as host process IDs, for the toolbox's own calls that address a
-// process (the Process Manager, AESend). Internal to the toolbox.
+// process (the Process Manager, AESend), and a process's executable. Internal to the
+// stand-ins, and for the few host facts a program needs that no Mac call gives.
 #pragma once
 
 #include <Processes.h>
 
+#include <string>
 #include <sys/types.h>
 
 namespace processes {
@@ -15,5 +17,7 @@ ProcessSerialNumber serialNumberOf(pid_t pid);
 bool running(pid_t pid);
 // The effective user of a running process.
 bool userOf(pid_t pid, uid_t& uid);
+// The absolute path of a process's executable; empty when it cannot be read.
+std::string executableOf(pid_t pid);
 
 } // namespace processes

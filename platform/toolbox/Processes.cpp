@@ -71,6 +71,15 @@ bool userOf(pid_t pid, uid_t& uid) {
     return false;
 }
 
+std::string executableOf(pid_t pid) {
+    char exe[PATH_MAX];
+    std::string link = "/proc/" + std::to_string(pid) + "/exe";
+    ssize_t n = readlink(link.c_str(), exe, sizeof exe);
+    if (n <= 0 || size_t(n) >= sizeof exe)
+        return {};
+    return std::string(exe, size_t(n));
+}
+
 } // namespace processes
 
 using processes::pidOf;
@@ -130,14 +139,12 @@ OSErr GetProcessInformation(const ProcessSerialNumber* PSN, ProcessInfoRec* info
     if (info->processAppSpec) {
         FSSpec* spec = info->processAppSpec;
         std::memset(spec, 0, sizeof *spec);
-        char exe[PATH_MAX];
-        std::string link = "/proc/" + std::to_string(pid) + "/exe";
-        ssize_t n = readlink(link.c_str(), exe, sizeof exe - 1);
-        OSErr err = n > 0 ? OSErr(noErr) : OSErr(fnfErr);
+        std::string exe = processes::executableOf(pid);
+        OSErr err = exe.empty() ? OSErr(fnfErr) : OSErr(noErr);
         if (!err) {
             Guard g(catalog::lock());
             catalog::Item item;
-            err = catalog::fromPath(std::string(exe, size_t(n)), item);
+            err = catalog::fromPath(exe, item);
             if (!err)
                 err = item.exists ? filemeta::makeSpec(item, spec) : OSErr(fnfErr);
         }

@@ -1,4 +1,5 @@
 #include "Resources.h"
+#include "ProcessIds.h"
 
 #include <MacMemory.h>
 
@@ -366,11 +367,9 @@ std::string ApplicationResFilePath(const char* exePath) {
     if (exePath) {
         exe = exePath;
     } else {
-        char buf[4096];
-        ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-        if (n <= 0)
+        exe = processes::executableOf(getpid());
+        if (exe.empty())
             return {};
-        exe.assign(buf, size_t(n));
     }
     size_t slash = exe.rfind('/');
     if (slash == std::string::npos || slash + 1 == exe.size())

@@ -239,36 +239,25 @@ TEST_F(InstallerSandbox, ClosingTheWelcomePanelRelaunchesNothing) {
     EXPECT_TRUE(othersOf(app).empty());
 }
 
+// Argument 0 as started by path, and as a bare name (started through PATH): either way the
+// relaunch starts this program, not whatever of that name the working folder holds.
 TEST_F(InstallerSandbox, NextOnTheWelcomePanelRelaunchesOnTheLicencePanelAsAdministrator) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "the right is granted without asking only to root";
-    App app(exe());
-    Connection c(app.SocketPath());
-    frontWindowWith(c, 1003);
-    c.Send({{"cmd", "click"}, {"pane", 1051}});
-    ASSERT_EQ(app.WaitExit(20000), 0);
+    for (const std::string& arg0 : {exe(), std::string("Installer")}) {
+        SCOPED_TRACE("argument 0: " + arg0);
+        App app(exe(), {}, arg0);
+        Connection c(app.SocketPath());
+        frontWindowWith(c, 1003);
+        c.Send({{"cmd", "click"}, {"pane", 1051}});
+        ASSERT_EQ(app.WaitExit(20000), 0);
 
-    std::unique_ptr<Connection> second = relaunchedBy(app);
-    ASSERT_TRUE(second) << "no single relaunched copy";
-    EXPECT_EQ(second->Ask({{"cmd", "dump"}})["args"], json::array({exe(), "2", "INSTALL"}));
-    json wizard = frontWindowWith(*second, 1003);
-    EXPECT_EQ(paneText(wizard, 1003), packageText("INSTALL_LICENSE_TITLE"));
-}
-
-// Started through PATH, argument 0 is a bare name: the relaunch still starts this program,
-// not whatever of that name the working folder holds.
-TEST_F(InstallerSandbox, ARelaunchFromABareNameStartsTheRunningProgram) {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "the right is granted without asking only to root";
-    App app(exe(), {}, "Installer");
-    Connection c(app.SocketPath());
-    frontWindowWith(c, 1003);
-    c.Send({{"cmd", "click"}, {"pane", 1051}});
-    ASSERT_EQ(app.WaitExit(20000), 0);
-
-    std::unique_ptr<Connection> second = relaunchedBy(app);
-    ASSERT_TRUE(second) << "no single relaunched copy";
-    EXPECT_EQ(second->Ask({{"cmd", "dump"}})["args"], json::array({exe(), "2", "INSTALL"}));
+        std::unique_ptr<Connection> second = relaunchedBy(app);
+        ASSERT_TRUE(second) << "no single relaunched copy";
+        EXPECT_EQ(second->Ask({{"cmd", "dump"}})["args"], json::array({exe(), "2", "INSTALL"}));
+        json wizard = frontWindowWith(*second, 1003);
+        EXPECT_EQ(paneText(wizard, 1003), packageText("INSTALL_LICENSE_TITLE"));
+    }
 }
 
 TEST_F(InstallerSandbox, ARefusedInstallRightEndsSilently) {
