@@ -11,7 +11,6 @@
 #include <Resources.h>
 #include <SystemFolder.h>
 
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -33,9 +32,7 @@ public:
 // from it reaches outside the folder it is looked for in.
 String uninstallerName() {
     String name = getResString("UNINSTALL");
-    if (std::strchr(name, ':'))
-        return String();
-    return name;
+    return isPlainName(name) ? name : String();
 }
 
 // ":<name>.app:Contents:MacOS:<name>", relative to the folder that holds the bundle.

@@ -81,3 +81,7 @@ String getResString(const char* key) {
     String language = getIniString("Language", "SystemInfo", "", "Installer.ini");
     return getIniString(key, language, "", "Strings.ini");
 }
+
+bool isPlainName(const String& name) {
+    return !name.isEmpty() && name.getLength() <= 255 && std::strchr(name, ':') == nullptr;
+}

@@ -16,13 +16,6 @@ String systemInfo(const char* key) {
     return getIniString(key, "SystemInfo", "", "Installer.ini");
 }
 
-// A name from the settings must name one item of the folder: a colon would make it a
-// path that reaches outside (even "::" names the folder's parent), and a longer name
-// would be cut to some other one.
-bool isPlainName(const String& name) {
-    return !name.isEmpty() && name.getLength() <= 255 && std::strchr(name, ':') == nullptr;
-}
-
 typedef OSErr (*DeleteProc)(short volume, long directory, ConstStr255Param name);
 
 // Deletes each listed item from the system folder of `type`, looked up anew for each one.

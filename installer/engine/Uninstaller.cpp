@@ -135,8 +135,8 @@ bool rewriteOpenFile(short ref, const char* key, const char* value) {
 
 bool installUninstaller(SInt16 srcVol, long srcDir, SInt16 dstVol, long dstDir) {
     String name = getResString("UNINSTALL");
-    // Without a name, or with a colon that would make it a path, there is no bundle to name.
-    if (name.isEmpty() || std::strchr(name, ':') != nullptr)
+    // Without a name of one item there is no bundle to name.
+    if (!isPlainName(name))
         return true;
 
     long dirs[kNoSlot] = {dstDir, 0, 0, 0, 0};
