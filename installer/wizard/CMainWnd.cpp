@@ -17,6 +17,8 @@
 #include <LApplication.h>
 #include <PP_Messages.h>
 
+#include <utility>
+
 CMainWnd::CMainWnd(LStream* inStream) : LWindow(inStream), LListener() {
     initialize();
 }
@@ -94,17 +96,14 @@ void CMainWnd::ListenToMessage(MessageT inMessage, void*) {
                 throw XMox("NULL panel");
             panel->doNext();
             int next = panel->getNextState();
-            CPanel* old = panel;
-            panel = nullptr;
-            delete old;
+            // No step exists while the next one is entered.
+            delete std::exchange(panel, nullptr);
             changeState(InstallState(next));
         } else if (inMessage == msgCancel) {
             if (panel == nullptr)
                 throw XMox("NULL panel");
             panel->doCancel();
-            CPanel* old = panel;
-            panel = nullptr;
-            delete old;
+            delete std::exchange(panel, nullptr);
             changeState(stQuit);
         }
     } catch (const XMox& x) {
