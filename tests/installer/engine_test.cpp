@@ -355,7 +355,9 @@ TEST_F(EngineSandbox, ProgramFolderGoneAfterTheCopyEndsTheInstall) {
         SetUp();
         fs::path program = apps / "ADSL Modem";
 
-        Outcome out = run("install", nullptr, {program.string(), c.replacement});
+        // No right is granted: should the install go on past this failure, its tools must
+        // not reach whatever a program folder that is not there stands for.
+        Outcome out = run("install", "deny", {program.string(), c.replacement});
         EXPECT_TRUE(out.failed);
         EXPECT_EQ(out.error, c.error);
         EXPECT_TRUE(out.nextEnabled);
