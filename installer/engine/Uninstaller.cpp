@@ -2,7 +2,9 @@
 
 #include "SystemFolder.h"
 
+#include <COptions.h>
 #include <IniText.h>
+#include <MoreFilesExtras.h>
 #include <Settings.h>
 
 #include <Aliases.h>
@@ -53,34 +55,35 @@ const Step kSteps[] = {
     {kFolder, kContents, false, "IsUninstaller", nullptr, kNoSlot},
 };
 
-bool runStep(const Step& step, const String& uninstallerName, SInt16 srcVol, long srcDir,
-             SInt16 dstVol, long dirs[kNoSlot]) {
+// The result of one step; a failing folder copy has recorded its own failure.
+OSErr runStep(const Step& step, const String& uninstallerName, SInt16 srcVol, long srcDir,
+              SInt16 dstVol, long dirs[kNoSlot]) {
     String name;
     if (step.named)
         name = uninstallerName;
     name += step.name;
     // A name cut to fit a Str255 could name some other item.
     if (name.getLength() > 255)
-        return true;
+        return bdNamErr;
     long parent = dirs[step.in];
     switch (step.kind) {
     case kFolder: {
         long made = 0;
-        if (DirCreate(dstVol, parent, name.getPascalStr(), &made) != noErr)
-            return true;
-        if (step.makes != kNoSlot)
+        OSErr err = DirCreate(dstVol, parent, name.getPascalStr(), &made);
+        if (err == noErr && step.makes != kNoSlot)
             dirs[step.makes] = made;
-        return false;
+        return err;
     }
     case kFile: {
         String source(step.source);
         return FileCopy(srcVol, srcDir, source.getPascalStr(), dstVol, parent, nullptr,
-                        name.getPascalStr(), nullptr, 0, true) != noErr;
+                        name.getPascalStr(), nullptr, 0, true);
     }
     case kTree:
-        return installDirectory(srcVol, srcDir, step.source, dstVol, parent, name);
+        return installDirectory(srcVol, srcDir, step.source, dstVol, parent, name) ? OSErr(ioErr)
+                                                                                   : OSErr(noErr);
     }
-    return true;
+    return paramErr;
 }
 
 // Writes the parts one after another from the start of the open file, which then ends
@@ -136,13 +139,31 @@ bool rewriteOpenFile(short ref, const char* key, const char* value) {
 bool installUninstaller(SInt16 srcVol, long srcDir, SInt16 dstVol, long dstDir) {
     String name = getResString("UNINSTALL");
     // Without a name of one item there is no bundle to name.
-    if (!isPlainName(name))
-        return true;
-
+    OSErr err = isPlainName(name) ? OSErr(noErr) : OSErr(bdNamErr);
     long dirs[kNoSlot] = {dstDir, 0, 0, 0, 0};
-    for (const Step& step : kSteps)
-        if (runStep(step, name, srcVol, srcDir, dstVol, dirs))
-            return true;
+    const Step* failed = nullptr;
+    if (err == noErr)
+        for (const Step& step : kSteps)
+            if ((err = runStep(step, name, srcVol, srcDir, dstVol, dirs)) != noErr) {
+                failed = &step;
+                break;
+            }
+    if (err != noErr) {
+        // A bundle without its marker is no uninstaller, only a half-built one that the
+        // removal could not be started from: take away what was made of it. A bundle that
+        // was there before (its folder could not be made) is left alone.
+        if (failed != nullptr && failed != &kSteps[0]) {
+            String bundle(name);
+            bundle += kSteps[0].name;
+            (void)DeleteDirectory(dstVol, dstDir, bundle.getPascalStr());
+        }
+        // The folder copy has recorded its own failure.
+        if (failed == nullptr || failed->kind != kTree) {
+            Options.failed = true;
+            Options.errorText.format("Can't make uninstaller (%d)", int(err));
+        }
+        return true;
+    }
 
     (void)replaceXmlValue(dstVol, dirs[kContents], "Info.plist", "CFBundleName", name);
     (void)replaceXmlValue(dstVol, dirs[kContents], "Info.plist", "CFBundleExecutable", name);

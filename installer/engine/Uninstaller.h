@@ -7,8 +7,8 @@
 #include <MacTypes.h>
 
 // Assembles the uninstaller bundle in the program folder (`dstVol`, `dstDir`) from the
-// running bundle's Contents folder (`srcVol`, `srcDir`). The first failing step ends it;
-// what was made before stays.
+// running bundle's Contents folder (`srcVol`, `srcDir`). The first failing step ends it,
+// records the failure in Options and takes away the part of the bundle made so far.
 bool installUninstaller(SInt16 srcVol, long srcDir, SInt16 dstVol, long dstDir);
 
 // Replaces the line after the first "<key>key</key>" line of a property list with

@@ -1,6 +1,9 @@
 // Runs the install or the removal from inside a bundle, on a worker thread with a window
 // that holds a Next button, as the wizard's progress step does. Prints what the run left:
 //   failed=<0|1>  error=<text>  next=<enabled|disabled>  messages=<count>  driver=<name>...
+//   engine_probe install|remove|no-next
+//   engine_probe install FOLDER gone|file: while the worker yields once FOLDER holds
+//     linkwatch.app, another program takes FOLDER away, or puts a file in its place.
 #include <COptions.h>
 #include <InstallSequence.h>
 #include <Uninstall.h>
@@ -13,6 +16,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <unistd.h>
 
 namespace {
@@ -59,11 +64,19 @@ int main(int argc, char** argv) {
     LSimpleThread::ThreadProc proc = std::strcmp(argv[1], "remove") == 0 ? runRemoval : runInstall;
     auto* worker = new LSimpleThread(proc, window);
     worker->Resume();
+    bool moved = false;
     while (LThread::IsLiveThread(worker)) {
         SInt32 wait = LThread::NextWakeDelay();
         if (wait > 0)
             usleep(useconds_t(std::min<SInt32>(wait, 20)) * 1000);
         LThread::Yield();
+        if (argc == 4 && !moved &&
+            std::filesystem::exists(std::string(argv[2]) + "/linkwatch.app")) {
+            std::filesystem::remove_all(argv[2]);
+            if (std::strcmp(argv[3], "file") == 0)
+                std::ofstream(argv[2]) << "not a folder";
+            moved = true;
+        }
     }
 
     std::printf("failed=%d\n", Options.failed ? 1 : 0);

@@ -1,6 +1,7 @@
 // The install and remove sequences, run by a probe that lies in a package bundle of its
 // own, against system folders under a private TOOLBOX_ROOT. The tools that set modes and
 // owners are started and not waited for, so their effects are awaited.
+#include "AliasFile.h"
 #include "ProbeRun.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 void writeFile(const fs::path& p, const std::string& bytes, fs::perms mode = fs::perms(0644)) {
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << bytes;
@@ -34,6 +40,7 @@ struct Outcome {
     bool nextEnabled = false;
     int messages = -1;
     int state = -1;
+    long long elapsedMs = -1;
     std::vector<std::string> drivers;
 };
 
@@ -124,7 +131,8 @@ protected:
 
     // Runs the bundle's program in the sandbox; `authorization` answers every request
     // for a right when given.
-    Outcome run(const char* mode, const char* authorization = nullptr) {
+    Outcome run(const char* mode, const char* authorization = nullptr,
+                const std::vector<std::string>& more = {}) {
         setenv("PP_DISPLAY", "headless", 1);
         setenv("TOOLBOX_ROOT", root.c_str(), 1);
         setenv("XDG_DESKTOP_DIR", (root / "Desktop").c_str(), 1);
@@ -134,7 +142,9 @@ protected:
         else
             unsetenv("AUTHORIZATION_ANSWER");
         Outcome out;
-        for (const std::string& line : runProbe((contents / "MacOS/Installer").string(), {mode})) {
+        std::vector<std::string> args{mode};
+        args.insert(args.end(), more.begin(), more.end());
+        for (const std::string& line : runProbe((contents / "MacOS/Installer").string(), args)) {
             auto eq = line.find('=');
             std::string key = line.substr(0, eq), value = line.substr(eq + 1);
             if (key == "failed")
@@ -147,6 +157,8 @@ protected:
                 out.messages = std::stoi(value);
             else if (key == "state")
                 out.state = std::stoi(value);
+            else if (key == "elapsed")
+                out.elapsedMs = std::stoll(value);
             else if (key == "driver")
                 out.drivers.push_back(value);
         }
@@ -307,6 +319,101 @@ TEST_F(EngineSandbox, FailuresAreRecordedAndTheStepStillEnds) {
     }
 }
 
+// The initial removal's failure stays recorded: a LAN package on a system without a Modem
+// Scripts folder, with scripts to remove, installs everything and still ends failed.
+TEST_F(EngineSandbox, AFailedInitialRemovalFailsAnInstallThatRunsToItsEnd) {
+    Settings s;
+    s.driverType = "LAN";
+    writeSettings(s);
+    fs::remove_all(scripts);
+
+    Outcome out = run("install");
+    EXPECT_TRUE(out.failed);
+    EXPECT_EQ(out.error, "Can't find destination folder (-43)");
+    EXPECT_TRUE(out.nextEnabled);
+    EXPECT_EQ(out.messages, 1);
+    EXPECT_FALSE(fs::exists(kext / "Old.kext"));
+    EXPECT_FALSE(fs::exists(apps / "ADSL Modem/stale.txt"));
+    EXPECT_TRUE(fs::exists(apps / "ADSL Modem/linkwatch.app/Contents/MacOS/linkwatch"));
+    EXPECT_TRUE(fs::is_directory(apps / "ADSL Modem/Uninstall.app/Contents/IsUninstaller"));
+    EXPECT_TRUE(fs::exists(kext / "KelUsb.kext/Contents/Info.plist"));
+}
+
+// Another program takes the new program folder away, or puts a file in its place, while
+// the worker yields after the copy: the install ends there, without uninstaller or drivers.
+TEST_F(EngineSandbox, ProgramFolderGoneAfterTheCopyEndsTheInstall) {
+    struct Case {
+        const char* replacement;
+        const char* error;
+    } cases[] = {
+        {"gone", "Can't obtain destination apps directory (-43)"},
+        {"file", "Can't obtain destination apps directory (0)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.replacement);
+        TearDown();
+        SetUp();
+        fs::path program = apps / "ADSL Modem";
+
+        // No right is granted: should the install go on past this failure, its tools must
+        // not reach whatever a program folder that is not there stands for.
+        Outcome out = run("install", "deny", {program.string(), c.replacement});
+        EXPECT_TRUE(out.failed);
+        EXPECT_EQ(out.error, c.error);
+        EXPECT_TRUE(out.nextEnabled);
+        EXPECT_EQ(out.messages, 1);
+        EXPECT_EQ(fs::is_regular_file(program), std::string(c.replacement) == "file");
+        EXPECT_FALSE(fs::exists(kext / "Old.kext"));
+        EXPECT_FALSE(fs::exists(kext / "KemUsb.kext"));
+        EXPECT_FALSE(fs::exists(scripts / "ADSL Script"));
+    }
+}
+
+// Under the name the package gives its program folder, the Desktop alias points at it.
+TEST_F(EngineSandbox, InstallPutsAnAliasToTheProgramFolderOnTheDesktop) {
+    Settings s;
+    s.programDir = "ADSL USB Modem";
+    writeSettings(s);
+
+    Outcome out = run("install", "deny");
+    EXPECT_FALSE(out.failed) << out.error;
+    EXPECT_EQ(aliasfile::whyNotPointingAt(root / "Desktop/ADSL USB Modem", apps / "ADSL USB Modem"),
+              "");
+}
+
+// Settings that leave the uninstaller without a name fail the install, which still
+// installs the rest, and leave no part of an uninstaller bundle behind.
+TEST_F(EngineSandbox, AnUninstallerThatCannotBeMadeFailsTheInstall) {
+    struct Case {
+        const char* what;
+        const char* strings;
+        const char* language;
+    } cases[] = {
+        {"no UNINSTALL text", "[English]\nCAPTION=Modem\n", "English"},
+        {"UNINSTALL names the parent", "[English]\nUNINSTALL=..\n", "English"},
+        {"no texts in that language", "[English]\nUNINSTALL=Uninstall\n", ".."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        writeFile(contents / "InstallerFiles/Strings.ini", c.strings);
+        std::string ini = readFile(contents / "InstallerFiles/Installer.ini");
+        ini.replace(ini.find("Language=English"), 16, std::string("Language=") + c.language);
+        writeFile(contents / "InstallerFiles/Installer.ini", ini);
+
+        Outcome out = run("install", "deny");
+        EXPECT_TRUE(out.failed);
+        EXPECT_EQ(out.error, "Can't make uninstaller (-37)");
+        EXPECT_EQ(out.messages, 1);
+        fs::path program = apps / "ADSL Modem";
+        EXPECT_EQ(fs::directory_iterator(program)->path(), program / "linkwatch.app");
+        EXPECT_EQ(std::distance(fs::directory_iterator(program), fs::directory_iterator()), 1);
+        EXPECT_TRUE(fs::exists(kext / "KemUsb.kext"));
+        EXPECT_TRUE(fs::exists(scripts / "ADSL Script"));
+    }
+}
+
 TEST_F(EngineSandbox, TouchReachesTheKernelExtensionsFolderWhenNoDriverIsMerged) {
     Settings s;
     s.driversToRemove = "";
@@ -421,7 +528,8 @@ TEST_F(EngineSandbox, RemovalDeletesOnlyWhatTheListsName) {
 }
 
 #ifdef WIZARD_PROBE
-// The workers as the wizard's progress steps start them: the step they lead to.
+// The workers as the wizard's progress steps start them: the step they lead to, and no
+// sooner than their sleeps allow (one second for the install, two for the removal).
 TEST_F(EngineSandbox, WorkersMoveTheWizardToTheStepTheirOutcomeNames) {
     struct Case {
         const char* mode;
@@ -430,9 +538,17 @@ TEST_F(EngineSandbox, WorkersMoveTheWizardToTheStepTheirOutcomeNames) {
         int state;
         const char* error;
         const char* installed; // nullptr: none expected
+        bool scriptsFolder = true;
     } cases[] = {
         {"install", {}, true, 4, "", "Applications/ADSL Modem/linkwatch.app"},
         {"install", {"lan", "ADSL Modem", "Old.kext", ""}, true, 5, "Invalid driver type", nullptr},
+        {"install",
+         {"LAN", "ADSL Modem", "Old.kext", "Old Script"},
+         true,
+         5,
+         "Can't find destination folder (-43)",
+         "System/Library/Extensions/KelUsb.kext",
+         false},
         {"remove", {}, true, 9, "", nullptr},
         {"remove", {}, false, 10, "Can't find destination folder (-43)", nullptr},
     };
@@ -444,9 +560,12 @@ TEST_F(EngineSandbox, WorkersMoveTheWizardToTheStepTheirOutcomeNames) {
         writeSettings(c.settings);
         if (!c.appsFolder)
             fs::remove_all(apps);
+        if (!c.scriptsFolder)
+            fs::remove_all(scripts);
 
         Outcome out = run(c.mode);
         EXPECT_EQ(out.state, c.state);
+        EXPECT_GE(out.elapsedMs, std::string(c.mode) == "remove" ? 2000 : 1000);
         EXPECT_EQ(out.failed, *c.error != '\0');
         EXPECT_EQ(out.error, c.error);
         EXPECT_FALSE(fs::exists(kext / "Old.kext"));

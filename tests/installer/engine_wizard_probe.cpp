@@ -1,6 +1,7 @@
 // Opens the wizard window on its install or remove progress step, with the real worker
 // threads, and runs until the worker has moved the wizard on. Prints the step reached and
-// what the run recorded:  state=<n>  failed=<0|1>  error=<text>
+// what the run recorded:  state=<n>  failed=<0|1>  error=<text>  elapsed=<ms from the
+// progress step's start to the step the worker moved the wizard to>
 #include <CMainWnd.h>
 #include <COptions.h>
 #include <CPictPane.h>
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
     Options.programPath = argv[0];
     Options.state = start;
 
+    auto begin = std::chrono::steady_clock::now();
     gWindow = LWindow::CreateWindow(128, gApp);
     if (gWindow == nullptr)
         return 3;
@@ -39,6 +41,7 @@ int main(int argc, char** argv) {
         LThread::Yield();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    auto elapsed = std::chrono::steady_clock::now() - begin;
     // The worker returns after its message; let it end.
     while (LThread::NextWakeDelay() >= 0 && std::chrono::steady_clock::now() < deadline)
         LThread::Yield();
@@ -46,6 +49,8 @@ int main(int argc, char** argv) {
     std::printf("state=%d\n", int(Options.state));
     std::printf("failed=%d\n", Options.failed ? 1 : 0);
     std::printf("error=%s\n", static_cast<const char*>(Options.errorText));
+    std::printf("elapsed=%lld\n",
+                (long long)std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
     // The window and the application stay until the process ends, as in the installer.
     return 0;
 }

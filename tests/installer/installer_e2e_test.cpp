@@ -1,20 +1,27 @@
 // The built Installer.app, started headless in a sandbox and driven through its
 // automation socket: the About box, the first panel, and what main does once the wizard
 // has ended (the privileged relaunches, their failures and the restart request).
+#include "AliasFile.h"
 #include "AppDriver.h"
+#include "SandboxFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -95,6 +102,8 @@ protected:
         }
         while (::waitpid(-1, nullptr, WNOHANG) > 0) {
         }
+        for (const fs::path& mount : mMounts)
+            ::umount2(mount.c_str(), MNT_DETACH);
         for (const std::string& name : mSetNames)
             ::unsetenv(name.c_str());
         std::error_code ec;
@@ -147,15 +156,17 @@ protected:
     }
 
     // The front window of a program once it shows one with a pane `id`.
-    static json frontWindowWith(Connection& c, long long id) {
+    static json frontWindowWith(Connection& c, long long id, int ms = 20000) {
         json window;
-        waitUntil([&] {
-            json d = c.Ask({{"cmd", "dump"}});
-            if (d["windows"].empty() || !FindPane(d["windows"][0]["panes"], id))
-                return false;
-            window = d["windows"][0];
-            return true;
-        });
+        waitUntil(
+            [&] {
+                json d = c.Ask({{"cmd", "dump"}});
+                if (d["windows"].empty() || !FindPane(d["windows"][0]["panes"], id))
+                    return false;
+                window = d["windows"][0];
+                return true;
+            },
+            ms);
         return window;
     }
 
@@ -164,7 +175,19 @@ protected:
         ASSERT_TRUE(answer.value("ok", false)) << request.dump() << ": " << answer.dump();
     }
 
+    // Waits until a relaunched copy has ended; false when it is still running.
+    bool waitGone(pid_t pid, int ms = 20000) {
+        return waitUntil(
+            [&] {
+                if (::waitpid(pid, nullptr, WNOHANG) == pid)
+                    return true;
+                return ::kill(pid, 0) != 0 && errno == ESRCH;
+            },
+            ms);
+    }
+
     fs::path mDir, mRoot, mBundle;
+    std::vector<fs::path> mMounts;
     std::set<std::string> mSetNames;
     std::set<pid_t> mOthers;
 };
@@ -422,6 +445,164 @@ TEST_F(InstallerSandbox, RestartNowOnTheRestartPanelSendsOneRestartEventAfterThe
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         EXPECT_EQ(readFile(record), event) << "one event only";
     }
+}
+
+// The items below each system folder, sidecars included.
+std::vector<std::string> systemFolders(const fs::path& root) {
+    std::vector<std::string> all;
+    for (const char* top : {"Applications", "System/Library/Extensions", "Library/Modem Scripts"})
+        for (const std::string& item : sandbox::listing(root / top))
+            all.push_back(std::string(top) + "/" + item);
+    return all;
+}
+
+// What a folder of the bundle adds below a system folder.
+std::vector<std::string> itemsOf(const fs::path& source, const std::string& under) {
+    std::vector<std::string> out;
+    for (const std::string& item : sandbox::listing(source))
+        out.push_back(under + item);
+    return out;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+// The package as the run script runs it: the install from the welcome panel through its
+// privileged copy, then the installed uninstaller through its temporary copy. Items that
+// the package does not name stay; what the removal leaves is what was there before.
+TEST_F(InstallerSandbox, InstallAndRemovalOfThePackageLeaveTheSystemFoldersAsTheyWere) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the right is granted without asking only to root";
+    sandbox::writeFile(mRoot / "Applications/Other App/read me", "other");
+    sandbox::writeFile(mRoot / "System/Library/Extensions/Other.kext/Contents/Info.plist", "o");
+    sandbox::writeFile(mRoot / "Library/Modem Scripts/Other Script", "other");
+    fs::permissions(mRoot / "tmp", fs::perms(01777));
+    const std::vector<std::string> before = systemFolders(mRoot);
+    const fs::path program = mRoot / "Applications" / kProgramFolder;
+    const fs::path uninstaller = program / (std::string(kUninstallName) + ".app");
+    const fs::path contents = mBundle / "Contents";
+
+    // Install: welcome, then licence and progress in the privileged copy.
+    {
+        App app(exe());
+        Connection c(app.SocketPath());
+        frontWindowWith(c, 1011);
+        c.Send({{"cmd", "click"}, {"pane", 1051}});
+        ASSERT_EQ(app.WaitExit(20000), 0);
+        std::unique_ptr<Connection> second = relaunchedBy(app);
+        ASSERT_TRUE(second) << "no single relaunched copy";
+        pid_t pid = othersOf(app).front();
+        frontWindowWith(*second, 1013);
+        ok(*second, {{"cmd", "click"}, {"pane", 1051}});
+        json done = frontWindowWith(*second, 1015, 120000);
+        ASSERT_EQ(paneText(done, 1003), packageText("INSTALL_REBOOT_TITLE"));
+        ok(*second, {{"cmd", "click"}, {"pane", 1006}});
+        second->Send({{"cmd", "click"}, {"pane", 1051}});
+        ASSERT_TRUE(waitGone(pid));
+    }
+
+    std::vector<std::string> expected = before;
+    for (const std::string& item : itemsOf(contents / "Apps", "Applications/ADSL USB Modem/"))
+        expected.push_back(item);
+    expected.push_back("Applications/ADSL USB Modem/");
+    for (const std::string& item : itemsOf(contents / "Drivers/WAN", "System/Library/Extensions/"))
+        expected.push_back(item);
+    for (const std::string& item : itemsOf(contents / "ModemScripts", "Library/Modem Scripts/"))
+        expected.push_back(item);
+    std::vector<std::string> between;
+    const std::string uninstallerItems =
+        "Applications/ADSL USB Modem/" + uninstaller.filename().string();
+    for (const std::string& item : systemFolders(mRoot))
+        if (item.rfind(uninstallerItems, 0) != 0)
+            between.push_back(item);
+    EXPECT_EQ(sorted(between), sorted(expected));
+    EXPECT_TRUE(fs::is_directory(uninstaller / "Contents/IsUninstaller"));
+    EXPECT_EQ(fs::file_size(uninstaller / "Contents/MacOS" / kUninstallName),
+              fs::file_size(contents / "MacOS/Installer"));
+    EXPECT_FALSE(fs::exists(uninstaller / "Contents/Apps"));
+    EXPECT_EQ(aliasfile::whyNotPointingAt(mDir / "Desktop/ADSL USB Modem", program), "");
+
+    // Removal: the question in the installed uninstaller, then its temporary copy.
+    {
+        App app((uninstaller / "Contents/MacOS" / kUninstallName).string());
+        Connection c(app.SocketPath());
+        frontWindowWith(c, 1008);
+        ok(c, {{"cmd", "click"}, {"pane", 1008}});
+        c.Send({{"cmd", "click"}, {"pane", 1051}});
+        ASSERT_EQ(app.WaitExit(20000), 0);
+        std::unique_ptr<Connection> second = relaunchedBy(app);
+        ASSERT_TRUE(second) << "no single relaunched copy";
+        pid_t pid = othersOf(app).front();
+        json done = frontWindowWith(*second, 1021, 120000);
+        ASSERT_EQ(paneText(done, 1003), packageText("REMOVE_REBOOT_TITLE"));
+        ok(*second, {{"cmd", "click"}, {"pane", 1006}});
+        second->Send({{"cmd", "click"}, {"pane", 1051}});
+        ASSERT_TRUE(waitGone(pid));
+    }
+
+    EXPECT_EQ(systemFolders(mRoot), before);
+    // The alias and the temporary copy stay.
+    EXPECT_TRUE(fs::exists(mDir / "Desktop/ADSL USB Modem"));
+    EXPECT_TRUE(fs::is_directory(mRoot / ("tmp/TemporaryItems-" + std::to_string(::geteuid())) /
+                                 uninstaller.filename() / "Contents/IsUninstaller"));
+}
+
+// Bytes that a tree takes on a file system of 4 KiB pages, one page per item at least.
+uintmax_t pagesOf(const fs::path& top) {
+    uintmax_t total = 0;
+    for (const auto& e : fs::recursive_directory_iterator(top))
+        total += e.is_regular_file() ? (e.file_size() + 4095) / 4096 * 4096 + 4096 : 4096;
+    return total;
+}
+
+// A disk that holds the applications and the drivers but not the uninstaller's executable:
+// the install ends on its failure panel, with no half-built uninstaller left behind.
+TEST_F(InstallerSandbox, AFullDiskFailsTheInstallAndLeavesNoHalfBuiltUninstaller) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small disk needs root";
+    const fs::path contents = mBundle / "Contents";
+    const uintmax_t exeSize = fs::file_size(contents / "MacOS/Installer");
+    uintmax_t size = (1 << 20) + exeSize / 2;
+    for (const char* item : {"Apps", "InstallerFiles", "Resources", "Drivers", "ModemScripts"})
+        size += pagesOf(contents / item);
+    ASSERT_GT(exeSize, uintmax_t(4) << 20) << "too small an executable to tell the steps apart";
+    // The system folders lie on that disk: a disk mounted on one of them would be a volume
+    // of its own, not the folder.
+    const std::string options = "size=" + std::to_string(size) + ",mode=0755";
+    ASSERT_EQ(::mount("tmpfs", mRoot.c_str(), "tmpfs", 0, options.c_str()), 0)
+        << std::strerror(errno);
+    mMounts.push_back(mRoot);
+    const fs::path apps = mRoot / "Applications";
+    for (const char* folder :
+         {"Applications", "System/Library/Extensions", "Library/Modem Scripts", "tmp"})
+        fs::create_directories(mRoot / folder);
+
+    App app(exe(), {"2", "INSTALL"});
+    Connection c(app.SocketPath());
+    frontWindowWith(c, 1013);
+    ok(c, {{"cmd", "click"}, {"pane", 1051}});
+    // The failure panel, or the restart panel of an install taken for complete.
+    json failed;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            failed = c.Ask({{"cmd", "dump"}})["windows"][0];
+            return FindPane(failed["panes"], 1015) || FindPane(failed["panes"], 1016);
+        },
+        120000));
+    ASSERT_TRUE(FindPane(failed["panes"], 1016)) << "no failure panel";
+    EXPECT_EQ(paneText(failed, 1003), packageText("INSTALL_ERR_TITLE"));
+    EXPECT_EQ(paneText(failed, 1007), "Can't make uninstaller (-34)");
+
+    const fs::path program = apps / kProgramFolder;
+    EXPECT_TRUE(fs::exists(program / "linkwatch.app"));
+    EXPECT_EQ(sandbox::listing(program), itemsOf(contents / "Apps", ""));
+    // The drivers still fit, and are installed.
+    EXPECT_TRUE(fs::exists(mRoot / "System/Library/Extensions" /
+                           sandbox::listing(contents / "Drivers/WAN").front()));
+    c.Send({{"cmd", "click"}, {"pane", 1051}});
+    EXPECT_EQ(app.WaitExit(20000), 0);
 }
 
 } // namespace

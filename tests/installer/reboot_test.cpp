@@ -2,7 +2,12 @@
 
 #include <Reboot.h>
 
+#include <sys/prctl.h>
+#include <unistd.h>
+
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -88,4 +93,44 @@ TEST_F(Reboot, OnEarlierSystemsTheFinderIsAsked) {
     // No Finder at all: nothing to report either.
     system("0x0922");
     reboot();
+}
+
+// The event's fixed fields on the wire, taken by this test itself: as the one process
+// named "loginwindow", or as the Finder's signature.
+TEST_F(Reboot, TheRestartEventCarriesOnlyItsFixedFields) {
+    struct Case {
+        const char* version;
+        OSType eventClass;
+        bool bySignature;
+    };
+    const Case cases[] = {
+        {"0x1049", FOUR_CHAR_CODE("aevt"), false},
+        {"0x0922", FOUR_CHAR_CODE("FNDR"), true},
+    };
+    char ownName[17] = {};
+    ASSERT_EQ(prctl(PR_GET_NAME, ownName), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        system(c.version);
+        std::string error;
+        auto receiver = c.bySignature ? aewire::Receiver::forSignature(kFinder, &error)
+                                      : aewire::Receiver::forProcess(&error);
+        ASSERT_TRUE(receiver) << error;
+        ASSERT_EQ(prctl(PR_SET_NAME, c.bySignature ? "Finder" : "loginwindow"), 0);
+        reboot();
+        (void)prctl(PR_SET_NAME, ownName);
+
+        std::optional<aewire::Event> event = receiver->next(5000);
+        ASSERT_TRUE(event);
+        EXPECT_EQ(event->eventClass, c.eventClass);
+        EXPECT_EQ(event->eventID, FOUR_CHAR_CODE("rest"));
+        EXPECT_GT(event->returnID, 0);
+        EXPECT_EQ(event->transactionID, 0);
+        EXPECT_EQ(UInt32(event->sendMode), kRestartMode);
+        EXPECT_EQ(event->priority, 0);
+        EXPECT_EQ(event->timeout, -1);
+        EXPECT_EQ(event->senderPid, UInt32(getpid()));
+        EXPECT_TRUE(event->params.empty());
+        EXPECT_FALSE(receiver->next(200)) << "one event only";
+    }
 }

@@ -265,26 +265,30 @@ TEST_F(UninstallerBundle, MakesTheMarkedBundleFromTheInstallersFiles) {
     EXPECT_EQ(readFile(contents / "Info.plist"), kPlist);
 }
 
-TEST_F(UninstallerBundle, FailingStepEndsTheBundleUnmarked) {
+// A bundle that stops halfway is no uninstaller: the failure is recorded for the wizard's
+// failure step and nothing of the bundle is left behind.
+TEST_F(UninstallerBundle, FailingStepIsRecordedAndLeavesNoBundle) {
     const auto exeSize = fs::file_size(exe);
     struct Case {
         const char* what;
         const char* removeFromSource;
         long long freeBytes; // < 0: the disk's own
-        size_t stepsDone;
         std::string output;
     };
     const Case cases[] = {
-        {"no Info.plist in the installer", "Info.plist", -1, 5, "1 0 "},
-        {"no uninstaller icon in the installer", "Resources/Uninstall.icns", -1, 7, "1 0 "},
-        {"no room for InstallerFiles", nullptr, 16384, 8, "1 1 Can't copy directory (-34)"},
-        {"no room for the executable", nullptr, (long long)(exeSize / 2), 9, "1 0 "},
+        {"no Info.plist in the installer", "Info.plist", -1, "1 1 Can't make uninstaller (-43)"},
+        {"no uninstaller icon in the installer", "Resources/Uninstall.icns", -1,
+         "1 1 Can't make uninstaller (-43)"},
+        {"no room for InstallerFiles", nullptr, 16384, "1 1 Can't copy directory (-34)"},
+        {"no room for the executable", nullptr, (long long)(exeSize / 2),
+         "1 1 Can't make uninstaller (-34)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         makeInstallerBundle();
         fs::remove_all(program);
         fs::create_directories(program);
+        writeFile(program / "linkwatch.app" / "Contents" / "PkgInfo", "APPL????");
         if (c.removeFromSource)
             fs::remove(contents / c.removeFromSource);
         if (c.freeBytes >= 0) {
@@ -297,40 +301,50 @@ TEST_F(UninstallerBundle, FailingStepEndsTheBundleUnmarked) {
         if (c.freeBytes >= 0)
             args.push_back(std::to_string(c.freeBytes));
         EXPECT_EQ(run(args), std::vector<std::string>{c.output});
-        EXPECT_EQ(listing(program), itemsOfSteps(c.stepsDone));
-        if (c.stepsDone >= 6) {
-            EXPECT_EQ(readFile(bundleContents() / "Info.plist"), kPlist);
-        }
+        // The program folder's own items stay.
+        EXPECT_EQ(listing(program),
+                  (std::vector<std::string>{"linkwatch.app/", "linkwatch.app/Contents/",
+                                            "linkwatch.app/Contents/PkgInfo"}));
     }
 }
 
 TEST_F(UninstallerBundle, ExistingBundleStaysAsItWas) {
     writeFile(program / kBundle / "Contents" / "Info.plist", "old");
     const auto before = listing(program);
-    EXPECT_EQ(run({"bundle", program.string()}), std::vector<std::string>{"1 0 "});
+    EXPECT_EQ(run({"bundle", program.string()}),
+              std::vector<std::string>{"1 1 Can't make uninstaller (-48)"});
     EXPECT_EQ(listing(program), before);
     EXPECT_EQ(readFile(bundleContents() / "Info.plist"), "old");
 }
 
-TEST_F(UninstallerBundle, NameThatCannotNameABundleMakesNothing) {
+// Names from the settings that cannot name the bundle or its executable, and a language
+// with no texts: a failure like any other, with nothing made.
+TEST_F(UninstallerBundle, NameThatCannotNameABundleIsAFailureAndMakesNothing) {
     struct Case {
-        const char* strings;
+        const char* strings; // nullptr: no Strings.ini
+        const char* language;
         const char* output;
     };
     const Case cases[] = {
-        {"[English]\nCAPTION=Modem\n", "1 0 "},
-        {"[English]\nUNINSTALL=Un:install\n", "1 0 "},
-        {nullptr, "XMox: Can't open Strings.ini"},
+        {"[English]\nCAPTION=Modem\n", "English", "1 1 Can't make uninstaller (-37)"},
+        {"[English]\nUNINSTALL=Un:install\n", "English", "1 1 Can't make uninstaller (-37)"},
+        {"[English]\nUNINSTALL=..\n", "English", "1 1 Can't make uninstaller (-37)"},
+        {"[English]\nUNINSTALL=.\n", "English", "1 1 Can't make uninstaller (-37)"},
+        {"[English]\nUNINSTALL=Uninstall Modem\n", "..", "1 1 Can't make uninstaller (-37)"},
+        {nullptr, "English", "XMox: Can't open Strings.ini"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.strings ? c.strings : "no Strings.ini");
+        SCOPED_TRACE(c.language);
         fs::path strings = contents / "InstallerFiles" / "Strings.ini";
         if (c.strings)
             writeFile(strings, c.strings);
         else
             fs::remove(strings);
-        EXPECT_EQ(run({"bundle", program.string()}), std::vector<std::string>{c.output})
-            << c.output;
-        EXPECT_TRUE(listing(program).empty()) << c.output;
+        writeFile(contents / "InstallerFiles" / "Installer.ini",
+                  std::string("[SystemInfo]\nLanguage=") + c.language + "\n");
+        EXPECT_EQ(run({"bundle", program.string()}), std::vector<std::string>{c.output});
+        EXPECT_TRUE(listing(program).empty());
     }
 }
 
