@@ -329,21 +329,25 @@ int runMacTool(int argc, char** argv) {
     }
     gChange = &change;
     for (++i; i < argc; ++i) {
+        // A trailing slash would make the system resolve a link that the path names.
+        std::string path = argv[i];
+        while (path.size() > 1 && path.back() == '/')
+            path.pop_back();
         if (recursive) {
             // FTW_PHYS: links are reported as links, never followed, also the one named.
-            if (nftw(argv[i], visit, 32, FTW_PHYS) != 0) {
-                report(change, argv[i], errno);
+            if (nftw(path.c_str(), visit, 32, FTW_PHYS) != 0) {
+                report(change, path.c_str(), errno);
                 change.failed = true;
             }
             continue;
         }
         struct stat st;
-        if (fstatat(AT_FDCWD, argv[i], &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            report(change, argv[i], errno);
+        if (fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            report(change, path.c_str(), errno);
             change.failed = true;
             continue;
         }
-        changeItem(change, argv[i], st);
+        changeItem(change, path.c_str(), st);
     }
     gChange = nullptr;
     return change.failed ? 1 : 0;

@@ -203,9 +203,9 @@ TEST_F(PlantedLinks, ChmodNeverFollowsOrChangesALink) {
     struct Case {
         std::vector<std::string> args; // the path last, relative to the driver folder
     } cases[] = {
-        {{"-R", "755", "A.kext"}},    {{"-R", "755", "Link.kext"}}, {{"-R", "755", "File.kext"}},
-        {{"755", "Link.kext"}},       {{"755", "File.kext"}},       {{"-R", "ugo+x", "Link.kext"}},
-        {{"-Rh", "a+rwx", "A.kext"}},
+        {{"-R", "755", "A.kext"}},     {{"-R", "755", "Link.kext"}}, {{"-R", "755", "File.kext"}},
+        {{"755", "Link.kext"}},        {{"755", "File.kext"}},       {{"-R", "ugo+x", "Link.kext"}},
+        {{"-R", "755", "Link.kext/"}}, {{"-Rh", "a+rwx", "A.kext"}},
     };
     for (Case c : cases) {
         std::string what;
@@ -223,10 +223,10 @@ TEST_F(PlantedLinks, ChmodNeverFollowsOrChangesALink) {
 TEST_F(PlantedLinks, ChownNeverFollowsOrChangesALink) {
     if (geteuid() != 0)
         GTEST_SKIP() << "giving items to another owner needs root";
-    for (const char* name : {"A.kext", "Link.kext", "File.kext"}) {
-        for (const char* recursive : {"-R", "-P"}) {
-            EXPECT_EQ(
-                runTool("/usr/sbin/chown", {recursive, "65534:65534", (kext / name).string()}), 0)
+    for (const char* name : {"A.kext", "Link.kext", "File.kext", "Link.kext/"}) {
+        for (const char* option : {"-R", "-P"}) {
+            EXPECT_EQ(runTool("/usr/sbin/chown", {option, "65534:65534", (kext / name).string()}),
+                      0)
                 << name;
             expectOutsideUntouched(name);
         }
