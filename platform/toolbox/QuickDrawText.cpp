@@ -15,12 +15,44 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
 using namespace qd;
 
 namespace {
+
+// The system's font folders and cache, by absolute path: nothing here is resolved against
+// the environment.
+const char kSystemFontsOnly[] = R"(<?xml version="1.0"?>
+<fontconfig>
+  <dir>/usr/share/fonts</dir>
+  <dir>/usr/local/share/fonts</dir>
+  <cachedir>/var/cache/fontconfig</cachedir>
+</fontconfig>
+)";
+
+// A program running as root may carry the environment of the user it works for (HOME,
+// XDG_CONFIG_HOME and the like): it must not read that user's font configuration, load
+// fonts from folders it names or write cache files into them. Root therefore gets the
+// system's font folders only, with no home, no user includes and no sysroot.
+FcConfig* loadFontConfig() {
+    if (geteuid() != 0)
+        return FcInitLoadConfigAndFonts();
+    FcConfigEnableHome(FcFalse);
+    FcConfig* config = FcConfigCreate();
+    if (!config)
+        return nullptr;
+    FcConfigSetSysRoot(config, nullptr);
+    if (!FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kSystemFontsOnly),
+                                        FcTrue) ||
+        !FcConfigBuildFonts(config)) {
+        FcConfigDestroy(config);
+        return nullptr;
+    }
+    return config;
+}
 
 constexpr short kDefaultSize = 12;
 constexpr int kMaxSize = 512;
@@ -114,7 +146,7 @@ private:
     // The font files of all eight faces, looked up once with a configuration of our own
     // that is released again, so that fontconfig keeps nothing after the lookup.
     void findFiles() {
-        FcConfig* config = FcInitLoadConfigAndFonts();
+        FcConfig* config = loadFontConfig();
         if (!config)
             return;
         for (int i = 0; i < 8; ++i) {
