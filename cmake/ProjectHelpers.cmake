@@ -20,8 +20,9 @@ function(project_test name)
 endfunction()
 
 # project_fuzz(NAME SOURCE CORPUS_DIR DEPS ...): a libFuzzer target when FUZZ is on with
-# clang; otherwise the same entry point is driven over the seed corpus as a plain test,
-# so every build at least replays the seeds.
+# clang, run as a test for FUZZ_SECONDS; otherwise the same entry point is driven over the
+# seed corpus as a plain test, so every build at least replays the seeds.
+set(FUZZ_SECONDS 20 CACHE STRING "How long each fuzz target runs as a test in a FUZZ build")
 function(project_fuzz name source corpus)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
     if(FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
@@ -33,7 +34,7 @@ function(project_fuzz name source corpus)
         set(found ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
         file(MAKE_DIRECTORY ${found})
         add_test(NAME ${name}
-                 COMMAND ${name} -max_total_time=20 -rss_limit_mb=1024 ${found} ${corpus})
+                 COMMAND ${name} -max_total_time=${FUZZ_SECONDS} -rss_limit_mb=1024 ${found} ${corpus})
     else()
         add_executable(${name} ${source} ${CMAKE_SOURCE_DIR}/tests/fuzz/replay_main.cpp)
         target_link_libraries(${name} PRIVATE ${ARG_DEPS})

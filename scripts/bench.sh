@@ -5,8 +5,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
 dir="$root/build/bench"
-cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build "$dir" -j "$(nproc)"
+(cd "$root" && cmake --preset bench && cmake --build --preset bench -j "$(nproc)")
 shopt -s nullglob
 for b in "$dir"/bench/*; do
     [[ -x $b && -f $b ]] || continue

@@ -485,7 +485,7 @@ UInt8 keyCharCode(SDL_Keycode k, UInt16 macMods) {
 
 class SdlBackend final : public Backend {
 public:
-    SdlBackend(Uint32 wakeType) : wakeType_(wakeType), watcher_(wakeType), scale_(settingScale()) {}
+    SdlBackend(Uint32 wakeType) : watcher_(wakeType), scale_(settingScale()) {}
     ~SdlBackend() override {
         for (auto& [id, w] : windows_)
             w->orphan();
@@ -679,7 +679,6 @@ private:
         return mac && mac->size() == 1 ? UInt8((*mac)[0]) : 0;
     }
 
-    Uint32 wakeType_;
     FdWatcher watcher_;
     int scale_;
     std::map<Uint32, SdlWindow*> windows_;
