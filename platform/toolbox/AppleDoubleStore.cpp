@@ -192,7 +192,8 @@ appledouble::File encode(const Metadata& m) {
 // A sidecar is as readable as its item and writable by its owner, whatever the umask.
 mode_t sidecarMode(const Place& item) {
     struct stat st;
-    if (fstatat(item.dirfd, item.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(st.st_mode))
+    if (fstatat(item.dirfd, item.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        S_ISLNK(st.st_mode))
         return 0644;
     return (st.st_mode & 0444) | 0200;
 }
