@@ -11,6 +11,7 @@ packages=(
     nlohmann-json3-dev
     xvfb xauth libxtst-dev
     python3
+    unar
 )
 
 missing=()

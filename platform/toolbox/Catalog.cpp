@@ -654,8 +654,12 @@ void forget(Volume* v, SInt32 dirID) {
 
 SInt32 idOf(Volume* v, const struct stat& st) {
     auto it = v->idByIno.find(st.st_ino);
-    if (it != v->idByIno.end())
-        return it->second;
+    if (it != v->idByIno.end()) {
+        if (S_ISDIR(st.st_mode) || !v->dirs.count(it->second) || it->second == fsRtDirID)
+            return it->second;
+        // The number of a folder that is gone, taken again by a file: a new item.
+        forget(v, it->second);
+    }
     SInt32 id = v->nextID++;
     v->idByIno[st.st_ino] = id;
     v->inoByID[id] = st.st_ino;
