@@ -12,6 +12,7 @@ packages=(
     xvfb xauth libxtst-dev
     python3
     sudo
+    unar
 )
 
 missing=()

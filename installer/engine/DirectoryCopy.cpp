@@ -33,9 +33,33 @@ UInt32 AllocBlocks(UInt32 blocks, UInt32 blocksPerAllocBlock) {
 
 namespace {
 
-void addFork(PreflightGlobals* g, UInt32 logicalLength) {
+UInt32 addFork(PreflightGlobals* g, UInt32 logicalLength) {
     g->forkBlocks = ForkBlocks(logicalLength);
-    g->allocBlocksNeeded += AllocBlocks(g->forkBlocks, g->blocksPerAllocBlock);
+    UInt32 blocks = AllocBlocks(g->forkBlocks, g->blocksPerAllocBlock);
+    g->allocBlocksNeeded += blocks;
+    return blocks;
+}
+
+// Every item with Finder information, a comment or a resource fork carries a sidecar on
+// disk, which holds the resource fork. The File Manager gives its length as the physical
+// length of the resource fork, in folder records too.
+UInt32 sidecarBlocks(const CInfoPBRec& pb, UInt32 blocksPerAllocBlock) {
+    return AllocBlocks(ForkBlocks(pb.hFileInfo.ioFlRPyLen), blocksPerAllocBlock);
+}
+
+// A copied folder's sidecar is written twice (comment, then attributes), and the second
+// write needs room beside the first until it takes its place.
+UInt32 folderSidecarBlocks(SInt16 vol, long dirID, UInt32 blocksPerAllocBlock) {
+    CInfoPBRec pb;
+    Str63 name;
+    std::memset(&pb, 0, sizeof pb);
+    pb.dirInfo.ioNamePtr = name;
+    pb.dirInfo.ioVRefNum = vol;
+    pb.dirInfo.ioFDirIndex = -1;
+    pb.dirInfo.ioDrDirID = dirID;
+    if (PBGetCatInfoSync(&pb) != noErr)
+        return 0;
+    return sidecarBlocks(pb, blocksPerAllocBlock);
 }
 
 } // namespace
@@ -47,17 +71,26 @@ void GetLevelSize(long dirID, PreflightGlobals* g) {
         g->result = PBGetCatInfoSync(&g->catInfo);
         if (g->result != noErr)
             return;
+        UInt32 sidecar = sidecarBlocks(g->catInfo, g->blocksPerAllocBlock);
         if (g->catInfo.hFileInfo.ioFlAttrib & kFolderBit) {
             GetLevelSize(g->catInfo.dirInfo.ioDrDirID, g);
             g->result = noErr;
+            g->allocBlocksNeeded += 2 * sidecar;
         } else {
             addFork(g, g->catInfo.hFileInfo.ioFlLgLen);
-            addFork(g, g->catInfo.hFileInfo.ioFlRLgLen);
+            UInt32 fork = addFork(g, g->catInfo.hFileInfo.ioFlRLgLen);
+            // The fork is counted already; the rest of its sidecar is not.
+            if (sidecar > fork)
+                g->allocBlocksNeeded += sidecar - fork;
         }
     }
 }
 
-OSErr PreflightDirectoryCopySpace(SInt16 srcVol, long srcDir, SInt16 dstVol, Boolean* spaceOK) {
+namespace {
+
+// The room test. When merging, the destination folder's own sidecar is rewritten with the
+// source folder's comment and attributes added to it.
+OSErr preflightSpace(SInt16 srcVol, long srcDir, SInt16 dstVol, long mergeDir, Boolean* spaceOK) {
     XVolumeParam pb;
     std::memset(&pb, 0, sizeof pb);
     OSErr err = XGetVolumeInfoNoName(nullptr, dstVol, &pb);
@@ -76,9 +109,42 @@ OSErr PreflightDirectoryCopySpace(SInt16 srcVol, long srcDir, SInt16 dstVol, Boo
     g.catInfo.dirInfo.ioVRefNum = srcVol;
 
     GetLevelSize(srcDir, &g);
+    UInt64 needed = UInt64(g.allocBlocksNeeded) +
+                    2 * UInt64(folderSidecarBlocks(srcVol, srcDir, g.blocksPerAllocBlock));
+    if (mergeDir != 0)
+        needed += folderSidecarBlocks(dstVol, mergeDir, g.blocksPerAllocBlock);
 
-    *spaceOK = UInt64(g.allocBlocksNeeded) * g.blocksPerAllocBlock <= freeBlocks;
+    *spaceOK = needed * g.blocksPerAllocBlock <= freeBlocks;
     return noErr;
+}
+
+// A copied folder keeps the source folder's permission bits, without set-ID bits, whatever
+// the umask.
+OSErr copyPermissions(SInt16 srcVol, long srcDir, SInt16 dstVol, long dstDir) {
+    FSSpec spec;
+    FSRef src, dst;
+    FSCatalogInfo from, to;
+    OSErr err = FSMakeFSSpec(srcVol, srcDir, nullptr, &spec);
+    if (err == noErr)
+        err = FSpMakeFSRef(&spec, &src);
+    if (err == noErr)
+        err = FSMakeFSSpec(dstVol, dstDir, nullptr, &spec);
+    if (err == noErr)
+        err = FSpMakeFSRef(&spec, &dst);
+    if (err == noErr)
+        err = FSGetCatalogInfo(&src, kFSCatInfoPermissions, &from, nullptr, nullptr, nullptr);
+    if (err == noErr)
+        err = FSGetCatalogInfo(&dst, kFSCatInfoPermissions, &to, nullptr, nullptr, nullptr);
+    if (err != noErr)
+        return err;
+    to.permissions[2] = (to.permissions[2] & ~0xFFFFu) | (from.permissions[2] & 01777);
+    return FSSetCatalogInfo(&dst, kFSCatInfoPermissions, &to);
+}
+
+} // namespace
+
+OSErr PreflightDirectoryCopySpace(SInt16 srcVol, long srcDir, SInt16 dstVol, Boolean* spaceOK) {
+    return preflightSpace(srcVol, srcDir, dstVol, 0, spaceOK);
 }
 
 void CopyLevel(long srcDirID, long dstDirID, EnumerateGlobals* g) {
@@ -104,8 +170,12 @@ void CopyLevel(long srcDirID, long dstDirID, EnumerateGlobals* g) {
             g->result = DirCreate(g->dstVol, dstDirID, g->itemName, &newDir);
             if (g->result == noErr) {
                 CopyLevel(srcSubDir, newDir, g);
+                SInt16 srcVol = g->catInfo.dirInfo.ioVRefNum;
                 if (!g->stop) {
-                    SInt16 srcVol = g->catInfo.dirInfo.ioVRefNum;
+                    g->result = copyPermissions(srcVol, srcSubDir, g->dstVol, newDir);
+                    g->stop = g->result != noErr;
+                }
+                if (!g->stop) {
                     (void)DTCopyComment(srcVol, srcSubDir, nullptr, g->dstVol, newDir, nullptr);
                     g->result = CopyFileMgrAttributes(srcVol, srcSubDir, nullptr, g->dstVol, newDir,
                                                       nullptr, true);
@@ -197,7 +267,7 @@ OSErr FilteredDirectoryCopy(SInt16 srcVol, long srcDir, ConstStr255Param srcName
 
     if (preflight) {
         Boolean spaceOK = false;
-        err = PreflightDirectoryCopySpace(srcVol, srcDir, dstVol, &spaceOK);
+        err = preflightSpace(srcVol, srcDir, dstVol, copyName ? 0 : dstDir, &spaceOK);
         if (err != noErr)
             return finish(err);
         if (!spaceOK)
@@ -229,6 +299,9 @@ OSErr FilteredDirectoryCopy(SInt16 srcVol, long srcDir, ConstStr255Param srcName
     CopyLevel(srcDir, target, &g);
     if (g.stop)
         return finish(g.result);
+    // A merge leaves the destination folder's own permissions alone.
+    if (copyName != nullptr && (err = copyPermissions(srcVol, srcDir, dstVol, target)) != noErr)
+        return finish(err);
 
     (void)DTCopyComment(srcVol, srcDir, nullptr, dstVol, target, nullptr);
     return finish(CopyFileMgrAttributes(srcVol, srcDir, nullptr, dstVol, target, nullptr, true));

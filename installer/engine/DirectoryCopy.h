@@ -44,13 +44,17 @@ OSErr FilteredDirectoryCopy(SInt16 srcVol, long srcDir, ConstStr255Param srcName
                             void* buffer, SInt32 bufferSize, Boolean preflight,
                             CopyErrProcPtr errorHandler, CopyFilterProcPtr filter);
 
-// Whether the destination volume has room for every fork of the source tree.
+// Whether the destination volume has room for every fork of the source tree and for the
+// sidecars that carry them and the items' Finder information and comments (a folder's
+// twice, as it is written twice; the top folder's included).
 OSErr PreflightDirectoryCopySpace(SInt16 srcVol, long srcDir, SInt16 dstVol, Boolean* spaceOK);
 
-// Adds the allocation blocks of one folder level, and of the levels below it, to the total.
+// Adds the allocation blocks of one folder level, and of the levels below it, to the total:
+// both forks of every file and, beside them, what the items' sidecars take beyond the fork.
 void GetLevelSize(long dirID, PreflightGlobals* g);
 
-// Copies one folder level, and the levels below it, into `dstDirID`.
+// Copies one folder level, and the levels below it, into `dstDirID`. New folders get the
+// source folders' full names and permission bits.
 void CopyLevel(long srcDirID, long dstDirID, EnumerateGlobals* g);
 
 // Takes the place of NewPtr for the copy buffer when set, so that tests can refuse it.

@@ -112,13 +112,16 @@ OSErr copyFile(const Item& src, const Item& dst, char* buffer, size_t bufferSize
         return ioErr;
     if (!S_ISREG(st.st_mode))
         return notAFileErr;
-    // The copy belongs to whoever makes it; set-ID bits are not carried over.
+    // The copy belongs to whoever makes it and keeps the source's permission bits whatever
+    // the umask; set-ID bits are not carried over.
     int out = openat(dst.parent->fd, dst.disk.c_str(),
-                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, st.st_mode & 0777);
+                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (out < 0)
         return catalog::fromErrno(errno);
     created = true;
     catalog::Fd outHolder(out);
+    if (fchmod(out, st.st_mode & 01777) != 0)
+        return catalog::fromErrno(errno);
     if (OSErr err = copyData(in, out, UInt64(st.st_size), buffer, bufferSize))
         return err;
     struct timespec times[2] = {st.st_atim, st.st_mtim};

@@ -15,6 +15,19 @@ void put32(std::vector<uint8_t>& out, uint32_t v) {
         out.push_back(uint8_t(v >> shift));
 }
 
+void set32(uint8_t* p, uint32_t v) {
+    p[0] = uint8_t(v >> 24);
+    p[1] = uint8_t(v >> 16);
+    p[2] = uint8_t(v >> 8);
+    p[3] = uint8_t(v);
+}
+
+// The attribute block macOS keeps after the 32 bytes of Finder information and two bytes
+// of padding (see README.md for its layout).
+constexpr size_t kAttrAt = 34;
+constexpr size_t kAttrHeader = 36;
+constexpr size_t kAttrEntry = 11;
+
 } // namespace
 
 const Entry* File::find(uint32_t id) const {
@@ -83,9 +96,45 @@ bool parse(const uint8_t* bytes, size_t size, File& out, std::string& error) {
         if (file.find(d.id))
             continue;
         file.entries.push_back(
-            {d.id, std::vector<uint8_t>(bytes + d.offset, bytes + d.offset + d.length)});
+            {d.id, std::vector<uint8_t>(bytes + d.offset, bytes + d.offset + d.length), d.offset});
     }
     out = std::move(file);
+    return true;
+}
+
+bool rebaseAttributes(std::vector<uint8_t>& fi, uint32_t oldBase, uint32_t newBase,
+                      uint32_t fileSize) {
+    if (fi.size() < kAttrAt + kAttrHeader)
+        return false;
+    uint8_t* h = fi.data() + kAttrAt;
+    if (get32(h) != 0x41545452) // "ATTR"
+        return false;
+    // Everything the block points at must lie inside this entry as it was.
+    auto inside = [&](uint32_t offset, uint32_t length) {
+        return offset >= oldBase && uint64_t(offset - oldBase) + length <= fi.size();
+    };
+    uint32_t dataStart = get32(h + 12), dataLength = get32(h + 16);
+    size_t count = size_t(h[34]) << 8 | h[35];
+    if (dataLength > 0 && !inside(dataStart, dataLength))
+        return false;
+    std::vector<size_t> at;
+    size_t pos = kAttrAt + kAttrHeader;
+    for (size_t i = 0; i < count; ++i) {
+        if (pos + kAttrEntry > fi.size())
+            return false;
+        size_t nameLength = fi[pos + 10];
+        if (pos + kAttrEntry + nameLength > fi.size() ||
+            !inside(get32(&fi[pos]), get32(&fi[pos + 4])))
+            return false;
+        at.push_back(pos);
+        pos += (kAttrEntry + nameLength + 3) & ~size_t(3);
+    }
+    uint32_t shift = newBase - oldBase; // wraps for a move towards the start
+    set32(h + 8, fileSize);
+    if (dataLength > 0 || dataStart >= oldBase)
+        set32(h + 12, dataStart + shift);
+    for (size_t p : at)
+        set32(&fi[p], get32(&fi[p]) + shift);
     return true;
 }
 
@@ -104,14 +153,24 @@ std::vector<uint8_t> serialise(const File& file) {
     out.push_back(uint8_t(order.size() >> 8));
     out.push_back(uint8_t(order.size()));
     uint32_t offset = uint32_t(kHeaderSize + order.size() * kDescriptorSize);
+    std::vector<uint32_t> offsets;
     for (const Entry* e : order) {
         put32(out, e->id);
         put32(out, offset);
         put32(out, uint32_t(e->data.size()));
+        offsets.push_back(offset);
         offset += uint32_t(e->data.size());
     }
-    for (const Entry* e : order)
-        out.insert(out.end(), e->data.begin(), e->data.end());
+    for (size_t i = 0; i < order.size(); ++i) {
+        const Entry* e = order[i];
+        if (e->id == kFinderInfo && e->offset != 0) {
+            std::vector<uint8_t> moved = e->data;
+            rebaseAttributes(moved, e->offset, offsets[i], offset);
+            out.insert(out.end(), moved.begin(), moved.end());
+        } else {
+            out.insert(out.end(), e->data.begin(), e->data.end());
+        }
+    }
     return out;
 }
 

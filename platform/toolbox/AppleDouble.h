@@ -28,6 +28,7 @@ enum EntryID : uint32_t {
 struct Entry {
     uint32_t id = 0;
     std::vector<uint8_t> data;
+    uint32_t offset = 0; // where it lay in the file it was read from; 0 for a new entry
 };
 
 // Entries in the order they were read or set; at most one per ID.
@@ -52,7 +53,15 @@ bool parseHeader(const uint8_t* bytes, size_t size, uint64_t fileSize, std::vect
 // Parses a whole sidecar. A later descriptor with an ID already seen is ignored.
 bool parse(const uint8_t* bytes, size_t size, File& out, std::string& error);
 
-// Writes the header, the descriptors and the entries, the resource fork last.
+// Writes the header, the descriptors and the entries, the resource fork last. A Finder
+// information entry read from a file that carries a macOS attribute block has the block's
+// offsets moved with the entry and its total size set to the new file's.
 std::vector<uint8_t> serialise(const File& file);
+
+// Moves the offsets of the attribute block inside a Finder information entry from an entry
+// that lay at `oldBase` to one at `newBase` in a file of `fileSize` bytes. A block that is
+// not there or does not hold together is left as it is; false then.
+bool rebaseAttributes(std::vector<uint8_t>& finderInfo, uint32_t oldBase, uint32_t newBase,
+                      uint32_t fileSize);
 
 } // namespace appledouble

@@ -127,8 +127,10 @@ void decode(const appledouble::File& file, Metadata& m) {
         switch (e.id) {
         case appledouble::kFinderInfo:
             std::memcpy(m.finderInfo, e.data.data(), std::min<size_t>(32, e.data.size()));
-            if (e.data.size() > 32)
+            if (e.data.size() > 32) {
                 m.finderInfoTail.assign(e.data.begin() + 32, e.data.end());
+                m.finderInfoAt = e.offset;
+            }
             break;
         case appledouble::kResourceFork:
             m.resourceFork = e.data;
@@ -151,8 +153,6 @@ void decode(const appledouble::File& file, Metadata& m) {
             if (e.data.size() >= 4)
                 m.locked = e.data[3] & 0x01;
             break;
-        case appledouble::kRealName:
-            break; // names the item it was written for, not a copy
         default:
             m.kept.push_back({e.id, e.data});
         }
@@ -168,6 +168,7 @@ appledouble::File encode(const Metadata& m) {
         std::vector<uint8_t> fi(m.finderInfo, m.finderInfo + 32);
         fi.insert(fi.end(), m.finderInfoTail.begin(), m.finderInfoTail.end());
         file.set(appledouble::kFinderInfo, std::move(fi));
+        file.entries.back().offset = m.finderInfoTail.empty() ? 0 : m.finderInfoAt;
     }
     if (!m.comment.empty())
         file.set(appledouble::kComment, std::vector<uint8_t>(m.comment.begin(), m.comment.end()));
@@ -188,6 +189,15 @@ appledouble::File encode(const Metadata& m) {
     return file;
 }
 
+// A sidecar is as readable as its item and writable by its owner, whatever the umask.
+mode_t sidecarMode(const Place& item) {
+    struct stat st;
+    if (fstatat(item.dirfd, item.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        S_ISLNK(st.st_mode))
+        return 0644;
+    return (st.st_mode & 0444) | 0200;
+}
+
 // Writes `bytes` as the sidecar through a fresh hidden file renamed into place, so that a
 // reader never sees half a sidecar and a link planted under the name is replaced, not
 // followed.
@@ -195,10 +205,10 @@ OSErr replaceSidecar(const Place& item, const std::vector<uint8_t>& bytes) {
     static std::atomic<unsigned> counter{0};
     char tmp[64];
     std::snprintf(tmp, sizeof tmp, "._#%d-%u", int(getpid()), counter++);
-    int fd = openat(item.dirfd, tmp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    int fd = openat(item.dirfd, tmp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return fromErrno(errno);
-    bool ok = writeAll(fd, bytes.data(), bytes.size());
+    bool ok = fchmod(fd, sidecarMode(item)) == 0 && writeAll(fd, bytes.data(), bytes.size());
     int err = errno;
     if (close(fd) != 0 && ok) {
         ok = false;
@@ -277,7 +287,7 @@ public:
         }
         if (out < 0)
             return fromErrno(errno);
-        bool ok = writeAll(out, bytes.data(), bytes.size());
+        bool ok = fchmod(out, sidecarMode(to)) == 0 && writeAll(out, bytes.data(), bytes.size());
         int e = errno;
         if (close(out) != 0 && ok) {
             ok = false;
@@ -346,9 +356,10 @@ private:
                 complain(item, "short read");
                 return ioErr;
             }
-            file.entries.push_back({d.id, std::move(data)});
+            file.entries.push_back({d.id, std::move(data), d.offset});
         }
         decode(file, out);
+        out.storedBytes = size;
         out.forkLoaded = withFork;
         if (!withFork)
             out.resourceForkLength = forkLength;

@@ -104,6 +104,10 @@ struct State {
     Lru<FdPtr> folders{kOpenFolders};
     Lru<Listing> listings{kListings};
     std::map<SInt16, unsigned long long> freeOverride;
+    // Mac names handed out for disk names that they do not spell as they lie (shortened,
+    // or composed from decomposed accents), and those disk names: a new item made under
+    // such a name gets the disk name it stands for.
+    std::unordered_map<std::string, std::string> standIns;
 };
 
 State& state() {
@@ -229,7 +233,27 @@ OSErr parentOf(Volume* v, SInt32 dirID, SInt32& parent) {
     return noErr;
 }
 
-// A child by its Mac name, shortened names included.
+// The Mac name of an item in an open folder. A name spelled through its composed form
+// yields to a sibling that lies on disk in that form, so that one Mac name never names two
+// items; the loser comes shortened.
+std::string macNameIn(int parentFd, const std::string& disk, uint32_t id, bool handOut) {
+    auto mac = filenames::spelled(disk);
+    std::string canonical;
+    bool exact = mac && filenames::toDisk(*mac, canonical) == noErr && canonical == disk;
+    if (mac && !exact) {
+        struct stat st;
+        if (fstatat(parentFd, canonical.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            mac.reset();
+    }
+    std::string name = mac ? *mac : filenames::shortened(disk, id);
+    if (!exact && handOut)
+        state().standIns[name] = disk;
+    return name;
+}
+
+// A child by its Mac name: its disk name in composed form, a shortened name, or a name
+// that an item lying on disk decomposed is spelled by. A missing item that the name was
+// handed out for elsewhere gets that item's disk name.
 OSErr macChild(Volume* v, SInt32 dirID, const std::string& mac, Item& out) {
     std::string disk;
     if (OSErr err = filenames::toDisk(mac, disk))
@@ -239,17 +263,30 @@ OSErr macChild(Volume* v, SInt32 dirID, const std::string& mac, Item& out) {
     if (out.exists)
         return noErr;
     auto id = filenames::shortenedID(mac);
-    if (!id)
-        return noErr;
-    auto ino = v->inoByID.find(SInt32(*id));
-    if (ino == v->inoByID.end())
-        return noErr;
-    const Listing* l = nullptr;
-    if (OSErr err = listing(v, dirID, l))
-        return err;
-    for (const Entry& e : l->entries)
-        if (e.ino == ino->second && filenames::toMac(e.disk, *id) == mac)
-            return child(v, dirID, e.disk, out);
+    auto ino = id ? v->inoByID.find(SInt32(*id)) : v->inoByID.end();
+    bool composed = disk.size() != mac.size(); // holds letters that may lie decomposed
+    if (ino != v->inoByID.end() || composed) {
+        const Listing* l = nullptr;
+        if (OSErr err = listing(v, dirID, l))
+            return err;
+        for (const Entry& e : l->entries) {
+            bool byID = ino != v->inoByID.end();
+            if (byID ? e.ino != ino->second : e.disk.size() <= disk.size())
+                continue;
+            if (macNameIn(out.parent->fd, e.disk, byID ? *id : 0, false) == mac) {
+                std::string found = e.disk;
+                return child(v, dirID, found, out);
+            }
+        }
+    }
+    auto standIn = state().standIns.find(mac);
+    if (standIn != state().standIns.end() && standIn->second != disk) {
+        std::string full = standIn->second;
+        if (OSErr err = child(v, dirID, full, out))
+            return err;
+        if (!out.exists)
+            out.asked = mac;
+    }
     return noErr;
 }
 
@@ -307,7 +344,7 @@ OSErr fromErrno(int e) {
 }
 
 std::string Item::macName() const {
-    return isRoot ? vol->name : filenames::toMac(disk, uint32_t(id));
+    return isRoot ? vol->name : macNameIn(parent->fd, disk, uint32_t(id), true);
 }
 
 SInt16 vRefNumOf(const Volume* v) {
@@ -617,8 +654,12 @@ void forget(Volume* v, SInt32 dirID) {
 
 SInt32 idOf(Volume* v, const struct stat& st) {
     auto it = v->idByIno.find(st.st_ino);
-    if (it != v->idByIno.end())
-        return it->second;
+    if (it != v->idByIno.end()) {
+        if (S_ISDIR(st.st_mode) || !v->dirs.count(it->second) || it->second == fsRtDirID)
+            return it->second;
+        // The number of a folder that is gone, taken again by a file: a new item.
+        forget(v, it->second);
+    }
     SInt32 id = v->nextID++;
     v->idByIno[st.st_ino] = id;
     v->inoByID[id] = st.st_ino;

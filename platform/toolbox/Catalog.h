@@ -42,7 +42,8 @@ struct Item {
     bool exists = false;
     bool isRoot = false;
     struct stat st {};
-    SInt32 id = 0; // directory ID of a folder, file ID of a file
+    SInt32 id = 0;     // directory ID of a folder, file ID of a file
+    std::string asked; // for a missing item: the Mac name it was looked up by
 
     bool isDir() const { return exists && S_ISDIR(st.st_mode); }
     bool isLink() const { return exists && S_ISLNK(st.st_mode); }

@@ -167,6 +167,8 @@ OSErr makeSpec(const catalog::Item& item, FSSpec* spec) {
     std::string name;
     if (item.exists) {
         name = item.macName();
+    } else if (!item.asked.empty()) {
+        name = item.asked;
     } else {
         auto mac = filenames::spelled(item.disk);
         if (!mac)

@@ -53,7 +53,10 @@ OSErr toDisk(std::string_view macName, std::string& disk) {
 std::string toMac(std::string_view diskName, uint32_t itemID) {
     if (auto mac = spelled(diskName))
         return *mac;
+    return shortened(diskName, itemID);
+}
 
+std::string shortened(std::string_view diskName, uint32_t itemID) {
     char id[16];
     std::snprintf(id, sizeof id, "#%X", unsigned(itemID));
     std::string_view stem = diskName;
@@ -67,14 +70,28 @@ std::string toMac(std::string_view diskName, uint32_t itemID) {
     }
     size_t room = kShortenedName - std::string_view(id).size() - ext.size();
     std::string prefix;
-    for (size_t i = 0; i < stem.size() && prefix.size() < room;) {
-        auto cp = decode(stem, i);
-        if (!cp)
-            break;
-        auto byte = macroman::fromUnicode(*cp == ':' ? U'/' : *cp);
+    std::optional<char32_t> cp;
+    size_t i = 0;
+    if (!stem.empty())
+        cp = decode(stem, i);
+    while (cp && prefix.size() < room) {
+        std::optional<char32_t> next;
+        if (i < stem.size())
+            next = decode(stem, i);
+        std::optional<uint8_t> byte;
+        if (next)
+            byte = macroman::fromDecomposed(*cp, *next);
+        if (byte) {
+            next.reset();
+            if (i < stem.size())
+                next = decode(stem, i);
+        } else {
+            byte = macroman::fromUnicode(*cp == ':' ? U'/' : *cp);
+        }
         if (!byte)
             break;
         prefix += char(*byte);
+        cp = next;
     }
     return prefix + id + ext;
 }

@@ -25,7 +25,12 @@ OSErr toDisk(std::string_view macName, std::string& disk);
 // shortened form built with the item's ID.
 std::string toMac(std::string_view diskName, uint32_t itemID);
 
-// The MacRoman spelling of a disk name when it has one that an FSSpec holds.
+// The shortened form: the longest spellable prefix, '#', the ID in hex and the extension,
+// at most kShortenedName characters.
+std::string shortened(std::string_view diskName, uint32_t itemID);
+
+// The MacRoman spelling of a disk name when it has one that an FSSpec holds (accents
+// written decomposed are spelled as their composed letters).
 std::optional<std::string> spelled(std::string_view diskName);
 
 // Whether the Mac name is a shortened form; gives the ID it carries.

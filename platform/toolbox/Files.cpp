@@ -67,6 +67,13 @@ UInt32 clamp32(long long v) {
     return v < 0 ? 0 : v > 0xFFFFFFFFLL ? 0xFFFFFFFFu : UInt32(v);
 }
 
+// The resource fork lies in the sidecar, so the fork's physical length is what the sidecar
+// takes, in 512-byte units; an item with Finder information or a comment alone has one too.
+unsigned long long physicalForkLength(const forks::Metadata& m) {
+    unsigned long long stored = std::max<unsigned long long>(m.storedBytes, m.resourceForkLength);
+    return (stored + 511) / 512 * 512;
+}
+
 OSErr createFile(Item& item, OSType creator, OSType fileType) {
     if (item.exists)
         return dupFNErr;
@@ -202,6 +209,8 @@ void fillCatInfo(const Item& item, const forks::Metadata& m, CInfoPBRec* pb) {
         d.ioDrMdDat = modified;
         d.ioDrBkDat = m.backupDate;
         d.ioDrParID = item.parID;
+        // A folder's sidecar, in the same place as a file's (the folder view has filler there).
+        f.ioFlRPyLen = clamp32((long long)physicalForkLength(m));
     } else {
         filemeta::fileInfo(item, m, f.ioFlFndrInfo, f.ioFlXFndrInfo);
         f.ioDirID = item.id;
@@ -210,7 +219,7 @@ void fillCatInfo(const Item& item, const forks::Metadata& m, CInfoPBRec* pb) {
         f.ioFlPyLen = clamp32((long long)item.st.st_blocks * 512);
         f.ioFlRStBlk = 0;
         f.ioFlRLgLen = clamp32((long long)m.resourceForkLength);
-        f.ioFlRPyLen = clamp32(((long long)m.resourceForkLength + 511) / 512 * 512);
+        f.ioFlRPyLen = clamp32((long long)physicalForkLength(m));
         f.ioFlCrDat = created;
         f.ioFlMdDat = modified;
         f.ioFlBkDat = m.backupDate;
@@ -691,7 +700,7 @@ OSErr FSGetCatalogInfo(const FSRef* ref, FSCatalogInfoBitmap whichInfo, FSCatalo
         }
         if (whichInfo & kFSCatInfoRsrcSizes) {
             c.rsrcLogicalSize = m.resourceForkLength;
-            c.rsrcPhysicalSize = (m.resourceForkLength + 511) / 512 * 512;
+            c.rsrcPhysicalSize = physicalForkLength(m);
         }
     }
     if (outName) {

@@ -17,5 +17,9 @@ SAME_OFFSET(ioFlBkDat, ioDrBkDat);
 SAME_OFFSET(ioFlXFndrInfo, ioDrFndrInfo);
 SAME_OFFSET(ioFlParID, ioDrParID);
 #undef SAME_OFFSET
+// A folder's record carries its sidecar's length where a file's has ioFlRPyLen, inside the
+// folder view's filler.
+static_assert(offsetof(HFileInfo, ioFlRPyLen) >= offsetof(DirInfo, filler3) &&
+              offsetof(HFileInfo, ioFlRPyLen) + 4 <= offsetof(DirInfo, ioDrCrDat));
 static_assert(sizeof(FInfo) == 16 && sizeof(FXInfo) == 16 && sizeof(DInfo) == 16 &&
               sizeof(DXInfo) == 16);

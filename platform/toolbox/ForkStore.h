@@ -28,6 +28,8 @@ struct Metadata {
     bool present = false; // the storage holds something for the item
     uint8_t finderInfo[32] = {};
     std::vector<uint8_t> finderInfoTail; // what follows the 32 bytes, kept as is
+    uint32_t finderInfoAt = 0;           // where the stored record held it (its tail's
+                                         // offsets count from the record's start)
     bool forkLoaded = false;             // resourceFork holds the fork's bytes
     std::vector<uint8_t> resourceFork;
     uint64_t resourceForkLength = 0;
@@ -37,6 +39,7 @@ struct Metadata {
     UInt32 backupDate = 0;
     bool locked = false;
     std::vector<Opaque> kept;
+    uint64_t storedBytes = 0; // what the stored record takes (0: none)
 
     // Nothing that needs storing.
     bool empty() const;

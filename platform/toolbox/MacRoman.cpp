@@ -19,6 +19,26 @@ constexpr std::array<char16_t, 128> kHigh = {
     0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7,
 };
 
+// The accented letters MacRoman holds, as base letter and combining accent.
+struct Decomposed {
+    char16_t composed, base, mark;
+};
+constexpr Decomposed kDecomposed[] = {
+    {0x00C0, 'A', 0x0300}, {0x00C1, 'A', 0x0301}, {0x00C2, 'A', 0x0302}, {0x00C3, 'A', 0x0303},
+    {0x00C4, 'A', 0x0308}, {0x00C5, 'A', 0x030A}, {0x00C7, 'C', 0x0327}, {0x00C8, 'E', 0x0300},
+    {0x00C9, 'E', 0x0301}, {0x00CA, 'E', 0x0302}, {0x00CB, 'E', 0x0308}, {0x00CC, 'I', 0x0300},
+    {0x00CD, 'I', 0x0301}, {0x00CE, 'I', 0x0302}, {0x00CF, 'I', 0x0308}, {0x00D1, 'N', 0x0303},
+    {0x00D2, 'O', 0x0300}, {0x00D3, 'O', 0x0301}, {0x00D4, 'O', 0x0302}, {0x00D5, 'O', 0x0303},
+    {0x00D6, 'O', 0x0308}, {0x00D9, 'U', 0x0300}, {0x00DA, 'U', 0x0301}, {0x00DB, 'U', 0x0302},
+    {0x00DC, 'U', 0x0308}, {0x0178, 'Y', 0x0308}, {0x00E0, 'a', 0x0300}, {0x00E1, 'a', 0x0301},
+    {0x00E2, 'a', 0x0302}, {0x00E3, 'a', 0x0303}, {0x00E4, 'a', 0x0308}, {0x00E5, 'a', 0x030A},
+    {0x00E7, 'c', 0x0327}, {0x00E8, 'e', 0x0300}, {0x00E9, 'e', 0x0301}, {0x00EA, 'e', 0x0302},
+    {0x00EB, 'e', 0x0308}, {0x00EC, 'i', 0x0300}, {0x00ED, 'i', 0x0301}, {0x00EE, 'i', 0x0302},
+    {0x00EF, 'i', 0x0308}, {0x00F1, 'n', 0x0303}, {0x00F2, 'o', 0x0300}, {0x00F3, 'o', 0x0301},
+    {0x00F4, 'o', 0x0302}, {0x00F5, 'o', 0x0303}, {0x00F6, 'o', 0x0308}, {0x00F9, 'u', 0x0300},
+    {0x00FA, 'u', 0x0301}, {0x00FB, 'u', 0x0302}, {0x00FC, 'u', 0x0308}, {0x00FF, 'y', 0x0308},
+};
+
 void appendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
         out += char(cp);
@@ -49,6 +69,13 @@ std::optional<uint8_t> fromUnicode(char32_t cp) {
     for (size_t i = 0; i < kHigh.size(); ++i)
         if (kHigh[i] == cp)
             return uint8_t(0x80 + i);
+    return std::nullopt;
+}
+
+std::optional<uint8_t> fromDecomposed(char32_t base, char32_t mark) {
+    for (const Decomposed& d : kDecomposed)
+        if (d.base == base && d.mark == mark)
+            return fromUnicode(d.composed);
     return std::nullopt;
 }
 
@@ -95,11 +122,16 @@ std::optional<std::string> fromUtf8(std::string_view utf8) {
         static constexpr char32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
         if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
             return std::nullopt;
+        i += len;
+        if (!out.empty())
+            if (auto composed = fromDecomposed(toUnicode(uint8_t(out.back())), cp)) {
+                out.back() = char(*composed);
+                continue;
+            }
         auto m = fromUnicode(cp);
         if (!m)
             return std::nullopt;
         out += char(*m);
-        i += len;
     }
     return out;
 }

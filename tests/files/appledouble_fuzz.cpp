@@ -13,6 +13,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         appledouble::File back;
         if (!appledouble::parse(again.data(), again.size(), back, error))
             __builtin_trap();
+        // An entry added moves the others, and any attribute block with them.
+        back.set(appledouble::kComment, {'c'});
+        auto moved = appledouble::serialise(back);
+        if (!appledouble::parse(moved.data(), moved.size(), file, error))
+            __builtin_trap();
     }
     return 0;
 }

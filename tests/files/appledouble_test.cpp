@@ -1,4 +1,8 @@
+#include "MacSidecar.h"
+
 #include <AppleDouble.h>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -64,5 +68,60 @@ TEST(AppleDouble, RejectsMalformedFiles) {
         EXPECT_FALSE(appledouble::parse(c.bytes.data(), c.bytes.size(), f, error)) << c.what;
         EXPECT_FALSE(error.empty()) << c.what;
         EXPECT_NE(f.find(99), nullptr) << c.what << ": output changed on failure";
+    }
+}
+
+TEST(AppleDouble, AttributeBlockMovesWithTheFinderInformation) {
+    const std::string quarantine = "0081;5f3c1234;Safari;";
+    const std::string mac = macsidecar::build(
+        std::string("TEXTttxt") + std::string(24, '\0'),
+        {{"com.apple.quarantine", quarantine}, {"com.apple.lastuseddate#PS", "0123456789abcdef"}});
+    ASSERT_TRUE(macsidecar::attributes(mac).has_value()) << "fixture";
+    const std::vector<uint8_t> bytes(mac.begin(), mac.end());
+    struct Case {
+        const char* what;
+        void (*change)(appledouble::File&);
+        bool breakBlock;
+    };
+    const Case cases[] = {
+        {"an entry added before it",
+         [](appledouble::File& f) { f.set(appledouble::kComment, {'c'}); }, false},
+        {"an entry removed", [](appledouble::File& f) { f.erase(appledouble::kResourceFork); },
+         false},
+        {"entries added and the Finder information itself changed",
+         [](appledouble::File& f) {
+             f.set(appledouble::kComment, std::vector<uint8_t>(300, 'c'));
+             f.set(appledouble::kFileDates, std::vector<uint8_t>(16, 0));
+             std::vector<uint8_t> fi = f.find(appledouble::kFinderInfo)->data;
+             fi[0] = 'A';
+             f.set(appledouble::kFinderInfo, fi);
+         },
+         false},
+        {"a block pointing outside its entry stays as it is",
+         [](appledouble::File& f) { f.set(appledouble::kComment, {'c'}); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> in = bytes;
+        if (c.breakBlock)
+            put32(in, 84 + 36, 5000); // the first attribute's offset, past the entry
+        appledouble::File f;
+        std::string error;
+        ASSERT_TRUE(appledouble::parse(in.data(), in.size(), f, error)) << error;
+        std::vector<uint8_t> before = f.find(appledouble::kFinderInfo)->data;
+        c.change(f);
+        std::vector<uint8_t> out = appledouble::serialise(f);
+        appledouble::File back;
+        ASSERT_TRUE(appledouble::parse(out.data(), out.size(), back, error)) << error;
+        EXPECT_EQ(back.entries.size(), f.entries.size());
+        auto attrs = macsidecar::attributes(std::string(out.begin(), out.end()));
+        if (c.breakBlock) {
+            std::vector<uint8_t> kept = back.find(appledouble::kFinderInfo)->data;
+            EXPECT_TRUE(std::equal(kept.begin() + 32, kept.end(), before.begin() + 32));
+            continue;
+        }
+        ASSERT_TRUE(attrs.has_value());
+        EXPECT_EQ((*attrs)["com.apple.quarantine"], quarantine);
+        EXPECT_EQ((*attrs)["com.apple.lastuseddate#PS"], "0123456789abcdef");
     }
 }

@@ -171,6 +171,60 @@ TEST_F(Files, LongAndUnspellableNamesComeShortenedAndFindTheItemAgain) {
     EXPECT_EQ(FSMakeFSSpec(vol, dir, P("LLLL#FFFF.txt"), &spec), fnfErr);
 }
 
+TEST_F(Files, NamesLyingDecomposedAreSpelledAndNewItemsTakeTheFullNames) {
+    const std::string nfd = "Su\xCC\x88"
+                            "b";                       // as a Mac writes it
+    const std::string nfcCafe = "Caf\xC3\xA9";         // composed
+    const std::string nfdCafe = "Cafe\xCC\x81";        // the same name decomposed, beside it
+    const std::string longName = std::string(70, 'L'); // longer than an FSSpec holds
+    ASSERT_EQ(mkdir(host("in").c_str(), 0755), 0);
+    for (const std::string& n : {nfd, nfcCafe, nfdCafe, longName})
+        writeHost("in/" + n, n);
+    long in = 0;
+    placeOf(host("in"), vol, in);
+
+    std::vector<std::string> seen;
+    Str63 name;
+    for (short i = 1;; ++i) {
+        CInfoPBRec pb{};
+        pb.hFileInfo.ioNamePtr = name;
+        pb.hFileInfo.ioVRefNum = vol;
+        pb.hFileInfo.ioFDirIndex = i;
+        pb.dirInfo.ioDrDirID = SInt32(in);
+        if (PBGetCatInfoSync(&pb) != noErr)
+            break;
+        seen.push_back(str(name));
+    }
+    ASSERT_EQ(seen.size(), 4u);
+    // Sorted by disk bytes: "Cafe\xCC\x81", "Caf\xC3\xA9", "L...", "Su\xCC\x88b".
+    EXPECT_EQ(seen[0].substr(0, 5), "Caf\x8E#"); // yields the plain spelling to its sibling
+    EXPECT_EQ(seen[1], "Caf\x8E");
+    EXPECT_EQ(seen[2].substr(0, 5), "LLLLL");
+    EXPECT_EQ(seen[3], "S\x9F"
+                       "b");
+    std::vector<std::string> found;
+    for (const std::string& n : seen)
+        found.push_back(readFile(in, n));
+    EXPECT_EQ(found, (std::vector<std::string>{nfdCafe, nfcCafe, longName, nfd}));
+
+    // Made elsewhere under the names handed out, items get the names as they lie on disk.
+    long out = makeDir(dir, "out");
+    FSSpec spec;
+    EXPECT_EQ(FSMakeFSSpec(vol, out, P(seen[2]), &spec), fnfErr);
+    EXPECT_EQ(str(spec.name), seen[2]);
+    ASSERT_EQ(FSpCreate(&spec, 'ttxt', 'TEXT', smSystemScript), noErr);
+    long id = 0;
+    ASSERT_EQ(DirCreate(vol, out, P(seen[3]), &id), noErr);
+    ASSERT_EQ(DirCreate(vol, out, P(seen[0]), &id), noErr);
+    EXPECT_TRUE(existsHost("out/" + longName));
+    EXPECT_TRUE(existsHost("out/" + nfd));
+    EXPECT_TRUE(existsHost("out/" + nfdCafe));
+    EXPECT_FALSE(existsHost("out/" + seen[2]));
+    // And the names find them there again.
+    for (const std::string& n : {seen[0], seen[2], seen[3]})
+        EXPECT_EQ(FSMakeFSSpec(vol, out, P(n), &spec), noErr) << n;
+}
+
 TEST_F(Files, DeletionTakesTheSidecarAndRespectsLocksAndContents) {
     makeFile(dir, "f", "data");
     FSSpec spec;

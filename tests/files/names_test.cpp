@@ -49,6 +49,13 @@ TEST(FileNames, DiskNamesToMac) {
          "cd",
          0xABC, "ab#ABC"}, // prefix up to the first
         {"a:\xE6\x97\xA5", 0x11, "a/#11"},
+        {"Su\xCC\x88"
+         "b Ordner",
+         0x16,
+         "S\x9F"
+         "b Ordner"}, // decomposed, as a Mac writes it: spelled by its composed letters
+        {"u\xCC\x88" + std::string(70, 'z'), 0x13,
+         "\x9F" + std::string(27, 'z') + "#13"}, // the prefix keeps a decomposed letter
     };
     for (const Case& c : cases) {
         std::string mac = filenames::toMac(c.disk, c.id);

@@ -15,7 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -157,6 +160,91 @@ TEST_F(FolderCopy, CopyCarriesForksFinderInfoAndComments) {
     EXPECT_EQ(entries(kext / "Src" / "Tool")[kComment], "tool comment");
 }
 
+TEST_F(FolderCopy, EveryNameIsKeptAsItLies) {
+    // Names that reach the catalog shortened or composed, folders and files alike.
+    const std::string longFolder =
+        "ADSL USB Modem Status and Control for the Brellwick Modem Family X.app";
+    ASSERT_EQ(longFolder.size(), 70u);
+    const std::string names[] = {
+        longFolder + "/Contents/Info.plist",
+        "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E/\xE8\xAA\xAC\xE6\x98\x8E.txt", // Japanese folder and
+                                                                             // file
+        "Su\xCC\x88"
+        "b Ordner/Dateien/Unterlagen.txt", // decomposed, as a Mac writes it
+        "\xC3\x9C"
+        "bersicht/Caf\xC3\xA9.txt", // composed
+        "Caf"
+        "e\xCC\x81.txt",     // decomposed file
+        "Modem:Scripts/a:b", // a '/' in the Mac names
+    };
+    for (const std::string& n : names)
+        writeFile(kext / "Src" / n, n);
+    writeFile(sidecar(kext / "Src" / longFolder), fixture::makeAppleDouble({{kComment, "long"}}));
+    std::vector<std::string> source = listing(kext / "Src");
+
+    ASSERT_EQ(copy("Src", "Copy"), noErr);
+    EXPECT_EQ(listing(apps / "Copy"), source);
+    ASSERT_EQ(copy("Src", nullptr), noErr);
+    std::vector<std::string> merged = listing(apps);
+    merged.erase(std::remove_if(merged.begin(), merged.end(),
+                                [](const std::string& n) { return n.rfind("Copy", 0) == 0; }),
+                 merged.end());
+    EXPECT_EQ(merged, source);
+    EXPECT_EQ(readFile(apps / names[2]), names[2]);
+}
+
+TEST_F(FolderCopy, PermissionBitsAreKeptWhateverTheUmask) {
+    writeFile(kext / "Src" / "script", "#!/bin/sh\n");
+    writeFile(kext / "Src" / "private", "p");
+    writeFile(kext / "Src" / "setid", "s");
+    writeFile(kext / "Src" / "Shared" / "readme", "r");
+    fs::create_directories(kext / "Src" / "Closed");
+    writeFile(
+        sidecar(kext / "Src" / "script"),
+        fixture::makeAppleDouble({{kFinderInfo, fixture::fileFinderInfo("TEXT", "ttxt", 0)}}));
+    writeFile(sidecar(kext / "Src" / "Shared"), fixture::makeAppleDouble({{kComment, "shared"}}));
+    struct Case {
+        const char* path;
+        mode_t mode, copied;
+    };
+    const Case cases[] = {
+        {"script", 0755, 0755},
+        {"private", 0600, 0600},
+        {"setid", 06755, 0755},
+        {"Shared", 02775, 0775},
+        {"Shared/readme", 0644, 0644},
+        {"Closed", 0555, 0555}, // made writable only once its contents are in
+    };
+    for (const Case& c : cases)
+        ASSERT_EQ(chmod((kext / "Src" / c.path).c_str(), c.mode), 0) << c.path;
+    ASSERT_EQ(chmod((kext / "Src").c_str(), 0750), 0);
+    mode_t old = umask(077);
+    OSErr err = copy("Src", "Copy");
+    umask(old);
+    ASSERT_EQ(err, noErr);
+    auto modeOf = [](const fs::path& p) {
+        struct stat st;
+        return lstat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(modeOf(apps / "Copy" / c.path), c.copied) << c.path;
+    EXPECT_EQ(modeOf(apps / "Copy"), 0750u);
+    // Sidecars are as readable as their items.
+    EXPECT_EQ(modeOf(sidecar(apps / "Copy" / "script")), 0644u);
+    EXPECT_EQ(modeOf(sidecar(apps / "Copy" / "Shared")), 0644u);
+    // A merge leaves the destination folder's own bits alone.
+    ASSERT_EQ(chmod(apps.c_str(), 0755), 0);
+    fs::remove_all(apps / "Copy");
+    old = umask(077);
+    err = copy("Src", nullptr);
+    umask(old);
+    ASSERT_EQ(err, noErr);
+    EXPECT_EQ(modeOf(apps), 0755u);
+    EXPECT_EQ(modeOf(apps / "script"), 0755u);
+    chmod((apps / "Closed").c_str(), 0755);
+    chmod((kext / "Src" / "Closed").c_str(), 0755);
+}
+
 TEST_F(FolderCopy, SymbolicLinkIsCopiedAsLink) {
     writeFile(kext / "Src" / "file", "x");
     fs::create_symlink("/etc/hostname", kext / "Src" / "link");
@@ -292,6 +380,60 @@ TEST_F(FolderCopy, RoomIsCountedInAllocationBlocks) {
     writeFile(kext / "Src" / "c", "c");
     EXPECT_EQ(copy("Src", nullptr), dskFulErr);
     EXPECT_EQ(listing(apps), std::vector<std::string>{});
+}
+
+TEST_F(FolderCopy, RoomCountsTheSidecars) {
+    if (mount("tmpfs", apps.c_str(), "tmpfs", 0, "size=256k") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): " << std::strerror(errno);
+    mounted = true;
+    struct statvfs vfs;
+    ASSERT_EQ(statvfs(apps.c_str(), &vfs), 0);
+    ASSERT_EQ(vfs.f_bavail, 64u) << "expected 256 KB of 4 KB blocks";
+    // One-byte files each with Finder information take two blocks; folders with a comment
+    // take one, and their sidecar is written twice.
+    struct Case {
+        const char* what;
+        int files, folders;
+        bool mergeToo;
+        OSErr result;
+    };
+    const Case cases[] = {
+        {"40 files with sidecars: 80 blocks", 40, 0, true, dskFulErr},
+        {"33 files: one block too many", 33, 0, false, dskFulErr},
+        {"32 files fill the volume exactly", 32, 0, false, noErr},
+        {"64 folders with comments", 0, 64, true, dskFulErr},
+        {"31 folders with comments", 0, 31, false, noErr},
+        {"10 folders holding one file each", 10, 10, false, noErr},
+    };
+    const std::string info =
+        fixture::makeAppleDouble({{kFinderInfo, fixture::fileFinderInfo("TEXT", "ttxt", 0)}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(kext / "Src");
+        for (int i = 0; i < c.folders; ++i) {
+            fs::path folder = kext / "Src" / ("folder " + std::to_string(i));
+            fs::create_directories(folder);
+            writeFile(sidecar(folder), fixture::makeAppleDouble({{kComment, "a folder"}}));
+        }
+        for (int i = 0; i < c.files; ++i) {
+            fs::path file = kext / "Src" / (c.folders ? "folder " + std::to_string(i) : "") /
+                            ("file " + std::to_string(i));
+            writeFile(file, "x");
+            writeFile(sidecar(file), info);
+        }
+        for (bool merge : {false, true}) {
+            if (merge && !c.mergeToo)
+                continue;
+            EXPECT_EQ(copy("Src", merge ? nullptr : "Copy"), c.result)
+                << (merge ? "merge" : "copy");
+            if (c.result != noErr)
+                EXPECT_EQ(listing(apps), std::vector<std::string>{}) << "nothing written";
+            else
+                EXPECT_EQ(listing(apps / "Copy"), listing(kext / "Src"));
+            for (auto& e : fs::directory_iterator(apps))
+                fs::remove_all(e.path());
+        }
+    }
 }
 
 TEST_F(FolderCopy, PreflightErrors) {

@@ -1,4 +1,5 @@
 #include "../files/FilesFixture.h"
+#include "../files/MacSidecar.h"
 
 #include <Catalog.h>
 #include <FileCopy.h>
@@ -6,6 +7,7 @@
 #include <MoreFilesExtras.h>
 #include <ResourceMap.h>
 
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -81,6 +83,31 @@ TEST_F(MoreFiles, FileCopyCarriesBothForksFinderInfoDatesCommentAndLock) {
         FileCopy(vol, src, P("rich"), vol, dir, P(":dst:deep"), P("renamed"), nullptr, 0, false),
         noErr);
     EXPECT_EQ(readFile(deep, "renamed"), "data fork");
+}
+
+TEST_F(MoreFiles, FileCopyKeepsPermissionBitsWhateverTheUmask) {
+    struct Case {
+        const char* name;
+        mode_t mode, copied;
+    } cases[] = {{"tool", 0755, 0755},
+                 {"private", 0600, 0600},
+                 {"setuid", 04755, 0755},
+                 {"readonly", 0444, 0444}};
+    mode_t old = umask(077);
+    for (const Case& c : cases) {
+        makeFile(src, c.name, "x");
+        ASSERT_EQ(chmod(host(std::string("src/") + c.name).c_str(), c.mode), 0);
+        EXPECT_EQ(FileCopy(vol, src, P(c.name), vol, dst, nullptr, nullptr, nullptr, 0, false),
+                  noErr)
+            << c.name;
+        struct stat st;
+        ASSERT_EQ(stat(host(std::string("dst/") + c.name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.copied) << c.name;
+        // The sidecar (type and creator) is as readable as the file.
+        ASSERT_EQ(stat(host(std::string("dst/._") + c.name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, (c.copied & 0444) | 0200) << c.name;
+    }
+    umask(old);
 }
 
 TEST_F(MoreFiles, FileCopyRefusals) {
@@ -223,6 +250,75 @@ TEST_F(MoreFiles, FolderAttributesAndCommentsCopy) {
     ASSERT_EQ(CopyFileMgrAttributes(vol, src, nullptr, vol, other, nullptr, false), noErr);
     ASSERT_EQ(info(dir, "other", b, n), noErr);
     EXPECT_FALSE(b.hFileInfo.ioFlAttrib & kioFlAttribLockedMask);
+}
+
+namespace {
+
+// What lsar (from unar, a reader this project did not write) reports for a file whose
+// sidecar travels as "__MACOSX/._name" in a zip, as a Mac archives it.
+std::string lsarReport(const std::string& work, const std::string& sidecarPath) {
+    std::string zip = work + "/probe.zip";
+    std::string cmd = "python3 -c 'import sys, zipfile\n"
+                      "z = zipfile.ZipFile(sys.argv[1], \"w\")\n"
+                      "z.writestr(\"file\", b\"data\")\n"
+                      "z.write(sys.argv[2], \"__MACOSX/._file\")\n"
+                      "z.close()' '" +
+                      zip + "' '" + sidecarPath + "' && lsar -j '" + zip + "'";
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+            out.append(buf, n);
+        if (pclose(p) != 0)
+            out.clear();
+    }
+    return out;
+}
+
+// A JSON string as lsar writes binary values: every byte escaped.
+std::string lsarEscaped(const std::string& bytes) {
+    std::string out;
+    char buf[8];
+    for (unsigned char c : bytes) {
+        std::snprintf(buf, sizeof buf, "\\u%04x", c);
+        out += buf;
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(MoreFiles, RewritingAMacSidecarKeepsItReadableByOtherReaders) {
+    const std::string quarantine = "0081;5f3c1234;Safari;";
+    const std::string finderInfo = std::string("TEXTttxt") + std::string(24, '\0');
+    makeFile(src, "file", "data");
+    writeHost("src/._file", macsidecar::build(finderInfo, {{"com.apple.quarantine", quarantine}}));
+
+    ASSERT_EQ(DTSetComment(vol, src, P("file"), P("a comment")), noErr);
+    std::string rewritten = readHost("src/._file");
+    auto attrs = macsidecar::attributes(rewritten);
+    ASSERT_TRUE(attrs.has_value()) << "the attribute block no longer holds together";
+    EXPECT_EQ((*attrs)["com.apple.quarantine"], quarantine);
+    // Every entry is kept: the Finder information with its block, the blank fork, the comment.
+    CInfoPBRec pb;
+    Str63 n;
+    ASSERT_EQ(info(src, "file", pb, n), noErr);
+    EXPECT_EQ(pb.hFileInfo.ioFlFndrInfo.fdType, 'TEXT');
+    EXPECT_EQ(pb.hFileInfo.ioFlRLgLen, 286u);
+    Str255 comment;
+    ASSERT_EQ(DTGetComment(vol, src, P("file"), comment), noErr);
+    EXPECT_EQ(str(comment), "a comment");
+
+    if (std::system("command -v lsar >/dev/null && command -v python3 >/dev/null") != 0)
+        GTEST_SKIP() << "lsar (Debian package unar, installed by scripts/setup.sh) or python3 "
+                        "is missing: the check by an independent reader is skipped";
+    std::string report = lsarReport(root, host("src/._file"));
+    ASSERT_FALSE(report.empty()) << "lsar failed";
+    EXPECT_NE(report.find("\"com.apple.quarantine\": \"" + lsarEscaped(quarantine) + "\""),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("\"MacDataLength\": 286"), std::string::npos) << report;
 }
 
 // A small file system of its own: a second volume, and a disk that really fills.

@@ -35,3 +35,24 @@ TEST(MacRoman, RejectsWhatItCannotSpellOrBadUtf8) {
         EXPECT_FALSE(macroman::fromUtf8(s).has_value()) << s;
     EXPECT_EQ(macroman::fromUtf8("\xC6\x92mod"), std::string("\xC4mod"));
 }
+
+TEST(MacRoman, DecomposedAccentsAreSpelledAsTheirLetters) {
+    struct Case {
+        const char* utf8;
+        std::optional<std::string> mac;
+    };
+    const Case cases[] = {
+        {"Su\xCC\x88"
+         "b",
+         std::string("S\x9F"
+                     "b")},                               // u + diaeresis: ü
+        {"E\xCC\x81t\xC3\xA9", std::string("\x83t\x8E")}, // decomposed and composed side by side
+        {"c\xCC\xA7", std::string("\x8D")},               // cedilla
+        {"Y\xCC\x88", std::string("\xD9")},               // Ÿ
+        {"\xCC\x88", std::nullopt},                       // an accent with no letter
+        {"u\xCC\x88\xCC\x81", std::nullopt},              // two accents: no MacRoman letter
+        {"x\xCC\x81", std::nullopt},                      // no x with acute in MacRoman
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(macroman::fromUtf8(c.utf8), c.mac) << c.utf8;
+}
