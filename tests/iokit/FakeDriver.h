@@ -4,6 +4,7 @@
 
 #include <DriverService.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <dirent.h>
 #include <filesystem>
@@ -86,6 +87,20 @@ public:
     std::vector<iokit::OpenFrame> opens;
     std::vector<iokit::CallFrame> calls;
 };
+
+// Ends the test program when something hangs past its time, so that a hang fails at
+// once rather than at the test runner's limit.
+class Watchdog {
+public:
+    explicit Watchdog(unsigned seconds) { ::alarm(seconds); }
+    ~Watchdog() { ::alarm(0); }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+};
+
+inline double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 // How many file descriptors the process has open.
 inline int openFdCount() {
