@@ -21,24 +21,6 @@ using iokit::ReplyFrame;
 
 namespace {
 
-kern_return_t openService(const char* className, io_connect_t& connect) {
-    mach_port_t master = 0;
-    kern_return_t r = IOMasterPort(MACH_PORT_NULL, &master);
-    if (r != KERN_SUCCESS)
-        return r;
-    io_iterator_t iterator = 0;
-    r = IOServiceGetMatchingServices(master, IOServiceMatching(className), &iterator);
-    if (r != KERN_SUCCESS)
-        return r;
-    io_service_t service = IOIteratorNext(iterator);
-    IOObjectRelease(iterator);
-    if (!service)
-        return 2;
-    r = IOServiceOpen(service, mach_task_self(), 7, &connect);
-    IOObjectRelease(service);
-    return r;
-}
-
 int listenAt(const std::string& path) {
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un a{};
@@ -135,7 +117,7 @@ TEST_F(ClientTest, OpenSendsTypeAndPidAndCallsCarryScalarsAndStructures) {
     };
     ASSERT_TRUE(driver.start());
     io_connect_t connect = 0;
-    ASSERT_EQ(openService("com_test", connect), KERN_SUCCESS);
+    ASSERT_EQ(openService("com_test", connect, 7), KERN_SUCCESS);
     ASSERT_EQ(driver.openCount(), 1u);
     EXPECT_EQ(driver.opens[0].type, 7u);
     EXPECT_EQ(driver.opens[0].pid, uint32_t(::getpid()));

@@ -125,15 +125,7 @@ TEST(DriverService, DropsMalformedFramesAndKeepsServing) {
 
     ::setenv("IOKIT_TIMEOUT_MS", "2000", 1);
     io_connect_t connect = 0;
-    mach_port_t master = 0;
-    IOMasterPort(MACH_PORT_NULL, &master);
-    io_iterator_t it = 0;
-    ASSERT_EQ(IOServiceGetMatchingServices(master, IOServiceMatching("com_svc"), &it),
-              KERN_SUCCESS);
-    io_service_t s = IOIteratorNext(it);
-    IOObjectRelease(it);
-    ASSERT_EQ(IOServiceOpen(s, mach_task_self(), 0, &connect), KERN_SUCCESS);
-    IOObjectRelease(s);
+    ASSERT_EQ(openService("com_svc", connect), KERN_SUCCESS);
     EXPECT_EQ(IOConnectMethodScalarIScalarO(connect, 0, 0, 0), KERN_SUCCESS);
     IOServiceClose(connect);
     ::unsetenv("IOKIT_TIMEOUT_MS");
@@ -147,15 +139,8 @@ TEST(DriverService, VanishingUnregistersAndDropsTheCall) {
     };
     ASSERT_TRUE(driver.start());
     std::string path = driver.service.socketPath();
-    mach_port_t master = 0;
-    IOMasterPort(MACH_PORT_NULL, &master);
-    io_iterator_t it = 0;
-    IOServiceGetMatchingServices(master, IOServiceMatching("com_svc"), &it);
-    io_service_t s = IOIteratorNext(it);
-    IOObjectRelease(it);
     io_connect_t connect = 0;
-    ASSERT_EQ(IOServiceOpen(s, mach_task_self(), 0, &connect), KERN_SUCCESS);
-    IOObjectRelease(s);
+    ASSERT_EQ(openService("com_svc", connect), KERN_SUCCESS);
     EXPECT_EQ(IOConnectMethodScalarIScalarO(connect, 0, 0, 0), KERN_SUCCESS);
     EXPECT_NE(IOConnectMethodScalarIScalarO(connect, 2, 0, 0), KERN_SUCCESS);
     EXPECT_EQ(IOServiceClose(connect), KERN_SUCCESS);
@@ -212,16 +197,8 @@ TEST(DriverService, HostilePeersCannotStarveIt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
 
     auto start = std::chrono::steady_clock::now();
-    mach_port_t master = 0;
-    IOMasterPort(MACH_PORT_NULL, &master);
-    io_iterator_t it = 0;
-    ASSERT_EQ(IOServiceGetMatchingServices(master, IOServiceMatching("com_svc"), &it),
-              KERN_SUCCESS);
-    io_service_t s = IOIteratorNext(it);
-    IOObjectRelease(it);
     io_connect_t connect = 0;
-    EXPECT_EQ(IOServiceOpen(s, mach_task_self(), 0, &connect), KERN_SUCCESS);
-    IOObjectRelease(s);
+    EXPECT_EQ(openService("com_svc", connect), KERN_SUCCESS);
     EXPECT_EQ(IOConnectMethodScalarIScalarO(connect, 0, 0, 0), KERN_SUCCESS);
     IOServiceClose(connect);
     EXPECT_LT(secondsSince(start), 1.0) << "served at once";

@@ -101,6 +101,8 @@ bool receive(Peer& peer) {
         ssize_t got = ::recv(peer.fd, chunk, sizeof chunk, MSG_DONTWAIT);
         if (got > 0) {
             peer.in.insert(peer.in.end(), chunk, chunk + got);
+            if (size_t(got) < sizeof chunk)
+                return true; // all there was; no need to ask again
             continue;
         }
         if (got < 0 && errno == EINTR)
@@ -341,8 +343,9 @@ void DriverService::serve() {
             break;
         std::erase_if(peers, [](const Peer& p) { return p.fd < 0; });
 
+        // One a turn: while more wait, the next poll says so at once.
         if (fds[1].revents) {
-            for (int accepted = 0; accepted < 64; ++accepted) {
+            for (int attempt = 0; attempt < 64; ++attempt) {
                 int fd = ::accept4(mListenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
                 if (fd < 0) {
                     if (errno == EINTR || errno == ECONNABORTED)
@@ -363,6 +366,7 @@ void DriverService::serve() {
                 Peer& peer = peers.emplace_back();
                 peer.fd = fd;
                 peer.phaseStart = peer.lastHeard = Clock::now();
+                break;
             }
         }
 
