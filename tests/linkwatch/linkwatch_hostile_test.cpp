@@ -24,7 +24,8 @@ using lwtest::json;
 using lwtest::LinkwatchProcess;
 using namespace std::chrono_literals;
 
-// The driver client's time limit, and what an answer may take on top of one.
+// An answer may wait out one time-out of the driver client (1 s), and a loaded machine
+// adds some.
 constexpr auto kAnswerBound = 2500ms;
 
 void readExactly(int fd, size_t n) {
