@@ -46,6 +46,13 @@ LWindow::LWindow(LStream* inStream) : LView(inStream), LCommander(GetDefaultComm
     mScreenTop = mTop;
     mLeft = 0;
     mTop = 0;
+    // Its size is the size of the pixels it keeps: refused before any is allocated.
+    if (mWidth > kMaxWindowSide || mHeight > kMaxWindowSide)
+        throw LException(err_BadLayout, "layout " + std::to_string(inStream->GetLayoutID()) +
+                                            ": a window of " + std::to_string(mWidth) + " by " +
+                                            std::to_string(mHeight) +
+                                            " points is larger than a screen holds (at most " +
+                                            std::to_string(kMaxWindowSide) + " a side)");
     if (mWidth <= 0)
         mWidth = 200;
     if (mHeight <= 0)

@@ -17,6 +17,10 @@ class Window;
 class LWindow : public LView, public LCommander {
 public:
     enum { class_ID = FOUR_CHAR_CODE("wind") };
+    // The largest window a layout may ask for, in points a side: more than any screen
+    // shows (a 4K screen is 3840 by 2160), and the pixels a window keeps stay below
+    // 150 MB however a layout is made.
+    static constexpr SInt32 kMaxWindowSide = 4096;
 
     LWindow();
     explicit LWindow(LStream* inStream);
