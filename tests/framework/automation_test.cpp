@@ -170,12 +170,26 @@ TEST_F(AppTest, CommandsStatusMenusCloseAndQuit) {
     in.read(sig, 8);
     EXPECT_EQ(std::string(sig + 1, 3), "PNG");
     std::remove(png.c_str());
+    EXPECT_FALSE(Dump()["menuBar"]["ownWindow"].get<bool>()) << "the window holds the menu bar";
     Ok({{"cmd", "close"}});
     json d = Dump();
     EXPECT_TRUE(d["windows"].empty());
+    // With no window the menu bar keeps a window of its own, which the snapshot shows.
+    EXPECT_TRUE(d["menuBar"]["ownWindow"].get<bool>()) << d.dump();
+    ASSERT_EQ(d["menuBar"]["menus"].size(), 2u) << d.dump();
+    EXPECT_EQ(d["menuBar"]["menus"][1]["title"], "File");
+    EXPECT_EQ(d["menuBar"]["menus"][1]["items"][0],
+              json({{"text", "New"}, {"command", 2}, {"enabled", true}}));
+    Ok({{"cmd", "snapshot"}, {"path", png}});
+    in = std::ifstream(png, std::ios::binary);
+    in.read(sig, 8);
+    EXPECT_EQ(std::string(sig + 1, 3), "PNG") << "a snapshot of the menu bar's own window";
+    std::remove(png.c_str());
     EXPECT_TRUE(mConn.Ask({{"cmd", "status"}, {"command", 2}})["enabled"].get<bool>());
     Ok({{"cmd", "menu"}, {"command", 2}}); // New opens the window again
-    EXPECT_EQ(Dump()["windows"].size(), 1u);
+    d = Dump();
+    EXPECT_EQ(d["windows"].size(), 1u);
+    EXPECT_FALSE(d["menuBar"]["ownWindow"].get<bool>()) << "gone once a window shows";
     mConn.Send({{"cmd", "menu"}, {"command", 10}}); // may go unanswered
     EXPECT_EQ(mApp.WaitExit(), 0);
     EXPECT_FALSE(std::filesystem::exists(mApp.SocketPath())) << "the socket goes at exit";
