@@ -262,6 +262,36 @@ TEST_F(InstallerSandbox, ClosingTheWelcomePanelRelaunchesNothing) {
     EXPECT_TRUE(othersOf(app).empty());
 }
 
+// A start state the wizard rejects, or settings it cannot read, leave no window; the
+// menu bar stays in a window of its own, and its Quit ends the program.
+TEST_F(InstallerSandbox, WithoutAWizardTheMenuBarStaysWithinReachUntilQuit) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        bool dropTexts;
+    } cases[] = {{"unknown state", {"99", "INSTALL"}, false}, {"no Strings.ini", {}, true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        if (k.dropTexts)
+            fs::remove(mBundle / "Contents/InstallerFiles/Strings.ini");
+        App app(exe(), k.args);
+        Connection c(app.SocketPath());
+        json d;
+        ASSERT_TRUE(waitUntil([&] {
+            d = c.Ask({{"cmd", "dump"}});
+            return d["menuBar"].is_object() && d["menuBar"].value("ownWindow", false);
+        })) << d.dump();
+        EXPECT_TRUE(d["windows"].empty()) << d.dump();
+        bool quit = false;
+        for (const json& menu : d["menuBar"]["menus"])
+            for (const json& item : menu["items"])
+                quit = quit || (item["command"] == 10 && item["enabled"].get<bool>());
+        EXPECT_TRUE(quit) << "no enabled Quit in " << d["menuBar"].dump();
+        c.Send({{"cmd", "menu"}, {"command", 10}});
+        EXPECT_EQ(app.WaitExit(20000), 0);
+    }
+}
+
 // Argument 0 as started by path, and as a bare name (started through PATH): either way the
 // relaunch starts this program, not whatever of that name the working folder holds.
 TEST_F(InstallerSandbox, NextOnTheWelcomePanelRelaunchesOnTheLicencePanelAsAdministrator) {
