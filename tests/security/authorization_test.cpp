@@ -364,53 +364,55 @@ TEST_F(Privileged, ElevationThatEndsWithoutTheHelperIsARefusal) {
     EXPECT_FALSE(hasChildren());
 }
 
+// The exit status of `body` run in a child that has become user nobody: 0 when it held.
+template <typename Body> int asNobody(Body body) {
+    pid_t child = fork();
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(90);
+        _exit(body() ? 0 : 1);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
 // Only root's environment can say whom it runs for: a user runs for itself.
 TEST(Unprivileged, AUserRunsForItselfWhateverItsEnvironmentSays) {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to become another user";
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        setenv(security::kInvokingUserVariable, "0", 1);
-        setenv("SUDO_UID", "0", 1);
-        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
-            _exit(90);
-        _exit(security::invokingUser() == 65534 ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(asNobody([] {
+                  setenv(security::kInvokingUserVariable, "0", 1);
+                  setenv("SUDO_UID", "0", 1);
+                  return security::invokingUser() == 65534;
+              }),
+              0);
 }
 
 // A user without a terminal, a display or an askpass program has no way to authenticate.
 TEST(Unprivileged, CallerWhoCannotAuthenticateIsRefused) {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to become another user";
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        setsid();
-        for (const char* name :
-             {"DISPLAY", "WAYLAND_DISPLAY", "SUDO_ASKPASS", "AUTHORIZATION_ANSWER"})
-            unsetenv(name);
-        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
-            _exit(90);
-        prctl(PR_SET_DUMPABLE, 1);
-        AuthorizationRef auth = nullptr;
-        if (AuthorizationCreate(nullptr, nullptr, kAuthorizationFlagDefaults, &auth) != 0)
-            _exit(91);
-        OSStatus status = AuthorizationCopyRights(auth, &adminRights, nullptr, kAskFlags, nullptr);
-        const char* args[] = {"/tmp", nullptr};
-        OSStatus start =
-            AuthorizationExecuteWithPrivileges(auth, "/usr/bin/touch", kAuthorizationFlagDefaults,
-                                               const_cast<char* const*>(args), nullptr);
-        AuthorizationFree(auth, kAuthorizationFlagDefaults);
-        bool refused = status == errAuthorizationDenied || status == errAuthorizationCanceled;
-        _exit(refused && start == status ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(asNobody([] {
+                  setsid();
+                  for (const char* name :
+                       {"DISPLAY", "WAYLAND_DISPLAY", "SUDO_ASKPASS", "AUTHORIZATION_ANSWER"})
+                      unsetenv(name);
+                  prctl(PR_SET_DUMPABLE, 1);
+                  AuthorizationRef auth = nullptr;
+                  if (AuthorizationCreate(nullptr, nullptr, kAuthorizationFlagDefaults, &auth) != 0)
+                      return false;
+                  OSStatus status =
+                      AuthorizationCopyRights(auth, &adminRights, nullptr, kAskFlags, nullptr);
+                  const char* args[] = {"/tmp", nullptr};
+                  OSStatus start = AuthorizationExecuteWithPrivileges(
+                      auth, "/usr/bin/touch", kAuthorizationFlagDefaults,
+                      const_cast<char* const*>(args), nullptr);
+                  AuthorizationFree(auth, kAuthorizationFlagDefaults);
+                  bool refused =
+                      status == errAuthorizationDenied || status == errAuthorizationCanceled;
+                  return refused && start == status;
+              }),
+              0);
 }
