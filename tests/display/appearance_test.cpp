@@ -319,7 +319,8 @@ TEST_F(AppearanceTest, SqueezedTabsKeepRoomAroundTheirTitles) {
         SCOPED_TRACE(titles[size_t(i - 1)]);
         ASSERT_GE(t.left, area.left);
         ASSERT_LE(t.right, area.right);
-        // No text within 5 pixels of the tab's edges, where the separator and border lie.
+        // No text within 5 pixels of the tab's edges; the outermost pixel is the separator's
+        // or the border's.
         for (int v = t.top + 4; v < t.bottom - 4; ++v)
             for (int d = 2; d <= 5; ++d)
                 for (int x : {t.left + d, t.right - d}) {
