@@ -323,3 +323,51 @@ TEST_F(AppearanceTest, ExtremeFramesNeitherCrashNorSpill) {
     SetGWorld(world_, nullptr);
     DisposeGWorld(guarded);
 }
+
+TEST_F(AppearanceTest, AppleMarkKeepsClearOfTheBarsTopEdge) {
+    const std::vector<std::string_view> menus = {"\x14", "File"};
+    Rect bar{0, 0, kMenuBarHeight, 240};
+    clear(0);
+    DrawMenuBar(bar, menus, 0, kStateNormal);
+    Rect apple = MenuTitleRect(bar, menus, 1);
+    auto ink = [&](int row) {
+        int n = 0;
+        for (int h = apple.left; h < apple.right; ++h)
+            n += (at(h, row) & 0xFF) < 0x80;
+        return n;
+    };
+    for (int row = 0; row < 2; ++row)
+        EXPECT_EQ(ink(row), 0) << "row " << row;
+    int drawn = 0;
+    for (int row = 2; row < kMenuBarHeight - 1; ++row)
+        drawn += ink(row);
+    EXPECT_GT(drawn, 40) << "the mark itself";
+}
+
+TEST_F(AppearanceTest, SqueezedTabsKeepRoomAroundTheirTitles) {
+    // Titles that do not fit with the usual padding, one much longer than the rest.
+    const std::vector<std::string_view> titles = {"DSL Status", "System Info", "Configuration",
+                                                  "ATM Statistics", "Advanced"};
+    Rect area{0, 0, 60, 480};
+    GWorldPtr wide = nullptr;
+    ASSERT_EQ(NewGWorld(&wide, 32, &area, nullptr, nullptr, 0), noErr);
+    SetGWorld(wide, nullptr);
+    auto* base = reinterpret_cast<uint32_t*>(GetPixBaseAddr(GetGWorldPixMap(wide)));
+    long row = (*GetGWorldPixMap(wide))->pixelRowBytes / 4;
+    DrawTabs(area, titles, 0, 0, kStateNormal);
+    for (SInt32 i = 1; i <= SInt32(titles.size()); ++i) {
+        Rect t = TabRect(area, titles, i);
+        SCOPED_TRACE(titles[size_t(i - 1)]);
+        ASSERT_GE(t.left, area.left);
+        ASSERT_LE(t.right, area.right);
+        // No text within 5 pixels of the tab's edges; the outermost pixel is the separator's
+        // or the border's.
+        for (int v = t.top + 4; v < t.bottom - 4; ++v)
+            for (int d = 2; d <= 5; ++d)
+                for (int x : {t.left + d, t.right - d}) {
+                    EXPECT_GE(base[v * row + x] & 0xFF, 0x90u) << x << "," << v;
+                }
+    }
+    SetGWorld(world_, nullptr);
+    DisposeGWorld(wide);
+}
