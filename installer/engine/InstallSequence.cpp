@@ -7,6 +7,7 @@
 #include <Authorize.h>
 #include <COptions.h>
 #include <Folders.h>
+#include <InstallerIds.h>
 #include <LException.h>
 #include <LPushButton.h>
 #include <LThread.h>
@@ -15,8 +16,6 @@
 #include <Settings.h>
 
 namespace {
-
-const MessageT msgNext = 1051;
 
 String systemInfo(const char* key) {
     return getIniString(key, "SystemInfo", "", "Installer.ini");
@@ -104,9 +103,9 @@ void installPackage() {
 }
 
 int pressNext(LView& window) {
-    auto* next = dynamic_cast<LPushButton*>(window.FindPaneByID(msgNext));
+    auto* next = dynamic_cast<LPushButton*>(window.FindPaneByID(InstallerIds::kPaneNext));
     ThrowIfNil_(next);
     next->Enable();
-    next->BroadcastMessage(msgNext, nullptr);
+    next->BroadcastMessage(InstallerIds::kMsgNext, nullptr);
     return 0;
 }

@@ -8,7 +8,7 @@ class LView;
 // early where a failure ends the installation, recorded in Options.
 void installPackage();
 
-// Enables the window's Next button (pane 1051) and sends its message, as a click would.
+// Enables the window's Next button (kPaneNext) and sends kMsgNext, as a click would.
 // Raises LException when the window has no such button. Returns 0.
 int pressNext(LView& window);
 

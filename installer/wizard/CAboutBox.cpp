@@ -5,6 +5,8 @@
 
 #include <LPane.h>
 
+using namespace InstallerIds;
+
 CAboutBox::CAboutBox(LStream* inStream) : LWindow(inStream) {}
 
 CAboutBox::~CAboutBox() = default;
@@ -12,15 +14,15 @@ CAboutBox::~CAboutBox() = default;
 void CAboutBox::FinishCreateSelf() {
     LWindow::FinishCreateSelf();
 
-    setLabel(1024, getResString("CAPTION"));
+    setLabel(kPaneAboutCaption, getResString("CAPTION"));
 
     String version = getResString("VERSION");
     version += " ";
     version += getIniString("Version", "SystemInfo", "", "Installer.ini");
-    setLabel(1025, version);
+    setLabel(kPaneAboutVersion, version);
 
-    setLabel(1026, getResString("DESCRIPTION"));
-    setLabel(1027, getResString("COPYRIGHT"));
+    setLabel(kPaneAboutDescription, getResString("DESCRIPTION"));
+    setLabel(kPaneAboutCopyright, getResString("COPYRIGHT"));
 }
 
 void CAboutBox::setLabel(int paneID, const char* text) {

@@ -27,11 +27,6 @@
 #include <UMainThread.h>
 #include <URegistrar.h>
 
-namespace {
-const ResIDT kWizardWindow = 128;
-const ResIDT kAboutWindow = 138;
-} // namespace
-
 CInstApp::CInstApp() {
     if (UEnvironment::HasFeature(env_HasAppearance))
         RegisterAppearanceClient();
@@ -68,7 +63,7 @@ void CInstApp::RegisterClasses() {
 }
 
 void CInstApp::StartUp() {
-    LWindow* window = LWindow::CreateWindow(kWizardWindow, this);
+    LWindow* window = LWindow::CreateWindow(InstallerIds::kLayoutWizardWindow, this);
     // A start state that ends the wizard closes the window while it is being built.
     if (window == nullptr && (Options.state == stInstallAuthorize ||
                               Options.state == stRemoveAuthorize || Options.state == stQuit))
@@ -80,7 +75,7 @@ void CInstApp::StartUp() {
 Boolean CInstApp::ObeyCommand(CommandT inCommand, void* ioParam) {
     if (inCommand == cmd_About) {
         // Every About makes a further window.
-        LWindow* about = LWindow::CreateWindow(kAboutWindow, this);
+        LWindow* about = LWindow::CreateWindow(InstallerIds::kLayoutAboutWindow, this);
         ThrowIfNil_(about);
         about->Show();
         return true;

@@ -4,10 +4,13 @@
 #include "COptions.h"
 #include "Settings.h"
 
-CInstallErrorPanel::CInstallErrorPanel(CMainWnd& inWnd) : CPanel(inWnd, 5, "INSTALL_ERR_TITLE") {
-    setLabel(1016, "INSTALL_ERR_STR1");
-    setLabel(1017, "INSTALL_ERR_STR2");
-    setFailureText(1007);
+using namespace InstallerIds;
+
+CInstallErrorPanel::CInstallErrorPanel(CMainWnd& inWnd)
+    : CPanel(inWnd, kPageInstallFailed, "INSTALL_ERR_TITLE") {
+    setLabel(kPaneInstallFailedText1, "INSTALL_ERR_STR1");
+    setLabel(kPaneInstallFailedText2, "INSTALL_ERR_STR2");
+    setFailureText(kPaneFailureText);
     finishButtons();
 }
 

@@ -12,12 +12,14 @@
 #include <cstring>
 #include <vector>
 
+using namespace InstallerIds;
+
 CInstallLicensePanel::CInstallLicensePanel(CMainWnd& inWnd)
-    : CPanel(inWnd, 2, "INSTALL_LICENSE_TITLE") {
+    : CPanel(inWnd, kPageLicence, "INSTALL_LICENSE_TITLE") {
     if (loadLicenseText())
         messageBox("Could not load license.txt");
-    setLabel(1013, "INSTALL_LICENSE_STR");
-    wnd.setButton(CMainWnd::paneNext, getResString("ACCEPT"), true);
+    setLabel(kPaneLicenceStepText, "INSTALL_LICENSE_STR");
+    wnd.setButton(kPaneNext, getResString("ACCEPT"), true);
 }
 
 CInstallLicensePanel::~CInstallLicensePanel() {}
@@ -27,7 +29,7 @@ int CInstallLicensePanel::getNextState() {
 }
 
 bool CInstallLicensePanel::loadLicenseText() {
-    LTextEditView* view = dynamic_cast<LTextEditView*>(wnd.FindPaneByID(1002));
+    LTextEditView* view = dynamic_cast<LTextEditView*>(wnd.FindPaneByID(kPaneLicenceText));
     if (view == nullptr)
         throw XMox("Can't find edit window");
 

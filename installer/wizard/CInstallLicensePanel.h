@@ -10,6 +10,7 @@ public:
 
     int getNextState() override;
 
-    // Loads InstallerFiles:license.txt into pane 1002; true when the file cannot be opened.
+    // Loads InstallerFiles:license.txt into the licence text view; true when the file cannot
+    // be opened.
     bool loadLicenseText();
 };

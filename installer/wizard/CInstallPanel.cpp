@@ -5,9 +5,12 @@
 #include "COptions.h"
 #include "Settings.h"
 
-CInstallPanel::CInstallPanel(CMainWnd& inWnd) : CPanel(inWnd, 3, "INSTALL_TITLE"), thread(nullptr) {
+using namespace InstallerIds;
+
+CInstallPanel::CInstallPanel(CMainWnd& inWnd)
+    : CPanel(inWnd, kPageInstalling, "INSTALL_TITLE"), thread(nullptr) {
     workerButtons();
-    setLabel(1014, "INSTALL_STR");
+    setLabel(kPaneInstallingText, "INSTALL_STR");
     thread = new CInstallThread(wnd);
 }
 

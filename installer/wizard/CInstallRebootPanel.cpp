@@ -4,18 +4,20 @@
 #include "COptions.h"
 #include "Settings.h"
 
+using namespace InstallerIds;
+
 CInstallRebootPanel::CInstallRebootPanel(CMainWnd& inWnd)
-    : CPanel(inWnd, 4, "INSTALL_REBOOT_TITLE") {
-    setLabel(1015, "INSTALL_REBOOT_STR");
-    setLabel(1005, "REBOOT_NOW");
-    setLabel(1006, "REBOOT_LATER");
+    : CPanel(inWnd, kPageInstalled, "INSTALL_REBOOT_TITLE") {
+    setLabel(kPaneInstalledText, "INSTALL_REBOOT_STR");
+    setLabel(kPaneRebootNow, "REBOOT_NOW");
+    setLabel(kPaneRebootLater, "REBOOT_LATER");
     finishButtons();
 }
 
 CInstallRebootPanel::~CInstallRebootPanel() {}
 
 void CInstallRebootPanel::doNext() {
-    Options.doReboot = isOn(1005);
+    Options.doReboot = isOn(kPaneRebootNow);
 }
 
 int CInstallRebootPanel::getNextState() {

@@ -4,10 +4,12 @@
 #include "COptions.h"
 #include "Settings.h"
 
+using namespace InstallerIds;
+
 CInstallWelcomePanel::CInstallWelcomePanel(CMainWnd& inWnd)
-    : CPanel(inWnd, 1, "INSTALL_WELCOME_TITLE") {
-    setLabel(1011, "INSTALL_WELCOME_STR1");
-    setLabel(1012, "INSTALL_WELCOME_STR2");
+    : CPanel(inWnd, kPageWelcome, "INSTALL_WELCOME_TITLE") {
+    setLabel(kPaneWelcomeText1, "INSTALL_WELCOME_STR1");
+    setLabel(kPaneWelcomeText2, "INSTALL_WELCOME_STR2");
 }
 
 CInstallWelcomePanel::~CInstallWelcomePanel() {}

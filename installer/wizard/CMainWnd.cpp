@@ -32,7 +32,7 @@ void CMainWnd::FinishCreateSelf() {
     LWindow::FinishCreateSelf();
     String caption = getResString("CAPTION");
     SetDescriptor(caption.getPascalStr());
-    for (PaneIDT id : {PaneIDT(paneCancel), PaneIDT(paneNext)}) {
+    for (PaneIDT id : {InstallerIds::kPaneCancel, InstallerIds::kPaneNext}) {
         if (LPushButton* button = dynamic_cast<LPushButton*>(FindPaneByID(id)))
             button->AddListener(this);
     }
@@ -91,7 +91,7 @@ void CMainWnd::leaveWizard(InstallState state) {
 
 void CMainWnd::ListenToMessage(MessageT inMessage, void*) {
     try {
-        if (inMessage == msgNext) {
+        if (inMessage == InstallerIds::kMsgNext) {
             if (panel == nullptr)
                 throw XMox("NULL panel");
             panel->doNext();
@@ -99,7 +99,7 @@ void CMainWnd::ListenToMessage(MessageT inMessage, void*) {
             // No step exists while the next one is entered.
             delete std::exchange(panel, nullptr);
             changeState(InstallState(next));
-        } else if (inMessage == msgCancel) {
+        } else if (inMessage == InstallerIds::kMsgCancel) {
             if (panel == nullptr)
                 throw XMox("NULL panel");
             panel->doCancel();

@@ -1,10 +1,12 @@
-// The installer's wizard window: one step at a time on the pages of pane 1001, with a
-// title (1003), Cancel (1050) and Next (1051). The install and remove workers press Next
-// themselves when they are done.
+// The installer's wizard window: one step at a time on the pages of kPaneSteps, with a
+// title, Cancel and Next. The install and remove workers press Next themselves when they
+// are done.
 #pragma once
 
 #include "COptions.h"
 #include "String.h"
+
+#include <InstallerIds.h>
 
 #include <LListener.h>
 #include <LPushButton.h>
@@ -15,15 +17,7 @@ class LStream;
 
 class CMainWnd : public LWindow, public LListener {
 public:
-    enum { class_ID = FOUR_CHAR_CODE("Cmox") };
-
-    enum {
-        paneSteps = 1001,
-        paneTitle = 1003,
-        paneCancel = 1050,
-        paneNext = 1051,
-    };
-    enum { msgCancel = 1050, msgNext = 1051 };
+    enum { class_ID = InstallerIds::kClassWizardWindow };
 
     explicit CMainWnd(LStream* inStream);
     ~CMainWnd() override;

@@ -7,23 +7,24 @@
 #include <LMultiPanelView.h>
 #include <LRadioButton.h>
 
+using namespace InstallerIds;
+
 CPanel::CPanel(CMainWnd& inWnd, int panelIndex, const char* titleKey) : wnd(inWnd) {
-    if (LMultiPanelView* pages =
-            dynamic_cast<LMultiPanelView*>(wnd.FindPaneByID(CMainWnd::paneSteps)))
+    if (LMultiPanelView* pages = dynamic_cast<LMultiPanelView*>(wnd.FindPaneByID(kPaneSteps)))
         pages->SwitchToPanel(SInt16(panelIndex), true);
-    setLabel(CMainWnd::paneTitle, titleKey);
-    wnd.setButton(CMainWnd::paneCancel, getResString("CANCEL"), true);
-    wnd.setButton(CMainWnd::paneNext, getResString("NEXT"), true);
+    setLabel(kPaneStepTitle, titleKey);
+    wnd.setButton(kPaneCancel, getResString("CANCEL"), true);
+    wnd.setButton(kPaneNext, getResString("NEXT"), true);
 }
 
 void CPanel::finishButtons() {
-    wnd.setButton(CMainWnd::paneCancel, getResString("CANCEL"), true);
-    wnd.setButton(CMainWnd::paneNext, getResString("FINISH"), true);
+    wnd.setButton(kPaneCancel, getResString("CANCEL"), true);
+    wnd.setButton(kPaneNext, getResString("FINISH"), true);
 }
 
 void CPanel::workerButtons() {
-    wnd.setButton(CMainWnd::paneCancel, getResString("CANCEL"), false);
-    wnd.setButton(CMainWnd::paneNext, getResString("NEXT"), false);
+    wnd.setButton(kPaneCancel, getResString("CANCEL"), false);
+    wnd.setButton(kPaneNext, getResString("NEXT"), false);
 }
 
 void CPanel::setLabel(int paneID, const char* key) {

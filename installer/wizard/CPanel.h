@@ -1,4 +1,4 @@
-// One step of the wizard: its page of pane 1001, its title and its two buttons. The
+// One step of the wizard: its page of kPaneSteps, its title and its two buttons. The
 // window makes the panel of a state and deletes it when the step is left.
 #pragma once
 

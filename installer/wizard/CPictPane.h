@@ -3,6 +3,7 @@
 // the colour of the picture's top-left pixel lets the window show through.
 #pragma once
 
+#include <InstallerIds.h>
 #include <LPane.h>
 #include <QDOffscreen.h>
 
@@ -10,7 +11,7 @@ class LStream;
 
 class CPictPane : public LPane {
 public:
-    enum { class_ID = FOUR_CHAR_CODE("PBMP") };
+    enum { class_ID = InstallerIds::kClassLogo };
 
     explicit CPictPane(LStream* inStream);
     ~CPictPane() override;

@@ -4,16 +4,18 @@
 #include "COptions.h"
 #include "Settings.h"
 
+using namespace InstallerIds;
+
 CRemoveConfirmPanel::CRemoveConfirmPanel(CMainWnd& inWnd)
-    : CPanel(inWnd, 6, "REMOVE_CONFIRM_TITLE") {
-    setLabel(1018, "REMOVE_CONFIRM_STR1");
-    setLabel(1019, "REMOVE_CONFIRM_STR2");
-    setLabel(1008, "REMOVE_CONFIRM_YES");
-    setLabel(1009, "REMOVE_CONFIRM_NO");
+    : CPanel(inWnd, kPageConfirmRemoval, "REMOVE_CONFIRM_TITLE") {
+    setLabel(kPaneConfirmRemovalText1, "REMOVE_CONFIRM_STR1");
+    setLabel(kPaneConfirmRemovalText2, "REMOVE_CONFIRM_STR2");
+    setLabel(kPaneRemoveYes, "REMOVE_CONFIRM_YES");
+    setLabel(kPaneRemoveNo, "REMOVE_CONFIRM_NO");
 }
 
 CRemoveConfirmPanel::~CRemoveConfirmPanel() {}
 
 int CRemoveConfirmPanel::getNextState() {
-    return isOn(1008) ? stRemoveAuthorize : stQuit;
+    return isOn(kPaneRemoveYes) ? stRemoveAuthorize : stQuit;
 }

@@ -4,10 +4,13 @@
 #include "COptions.h"
 #include "Settings.h"
 
-CRemoveErrorPanel::CRemoveErrorPanel(CMainWnd& inWnd) : CPanel(inWnd, 9, "REMOVE_ERR_TITLE") {
-    setLabel(1022, "REMOVE_ERR_STR1");
-    setLabel(1023, "REMOVE_ERR_STR2");
-    setFailureText(1007);
+using namespace InstallerIds;
+
+CRemoveErrorPanel::CRemoveErrorPanel(CMainWnd& inWnd)
+    : CPanel(inWnd, kPageRemovalFailed, "REMOVE_ERR_TITLE") {
+    setLabel(kPaneRemovalFailedText1, "REMOVE_ERR_STR1");
+    setLabel(kPaneRemovalFailedText2, "REMOVE_ERR_STR2");
+    setFailureText(kPaneFailureText);
     finishButtons();
 }
 

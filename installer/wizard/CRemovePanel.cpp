@@ -5,8 +5,11 @@
 #include "COptions.h"
 #include "Settings.h"
 
-CRemovePanel::CRemovePanel(CMainWnd& inWnd) : CPanel(inWnd, 7, "REMOVE_TITLE"), thread(nullptr) {
-    setLabel(1020, "REMOVE_STR");
+using namespace InstallerIds;
+
+CRemovePanel::CRemovePanel(CMainWnd& inWnd)
+    : CPanel(inWnd, kPageRemoving, "REMOVE_TITLE"), thread(nullptr) {
+    setLabel(kPaneRemovingText, "REMOVE_STR");
     workerButtons();
     thread = new CRemoveThread(wnd);
 }

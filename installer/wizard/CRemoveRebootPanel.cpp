@@ -4,17 +4,20 @@
 #include "COptions.h"
 #include "Settings.h"
 
-CRemoveRebootPanel::CRemoveRebootPanel(CMainWnd& inWnd) : CPanel(inWnd, 8, "REMOVE_REBOOT_TITLE") {
-    setLabel(1021, "REMOVE_REBOOT_STR");
-    setLabel(1005, "REBOOT_NOW");
-    setLabel(1006, "REBOOT_LATER");
+using namespace InstallerIds;
+
+CRemoveRebootPanel::CRemoveRebootPanel(CMainWnd& inWnd)
+    : CPanel(inWnd, kPageRemoved, "REMOVE_REBOOT_TITLE") {
+    setLabel(kPaneRemovedText, "REMOVE_REBOOT_STR");
+    setLabel(kPaneRebootNow, "REBOOT_NOW");
+    setLabel(kPaneRebootLater, "REBOOT_LATER");
     finishButtons();
 }
 
 CRemoveRebootPanel::~CRemoveRebootPanel() {}
 
 void CRemoveRebootPanel::doNext() {
-    Options.doReboot = isOn(1005);
+    Options.doReboot = isOn(kPaneRebootNow);
 }
 
 int CRemoveRebootPanel::getNextState() {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-const char* const kProgramVersion = "1.2.2";
+const char* const kProgramVersion = PROGRAM_VERSION; // the project's, from CMake
 const char* const kSysInfoDefaultFallback = "Unknown";
 const char* const kModeEthernetOverAtm = "Ethernet Over ATM";
 const char* const kModePppOverAtm = "PPP Over ATM";

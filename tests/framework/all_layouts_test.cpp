@@ -1,6 +1,12 @@
 // Loads every layout resource of every program and checks the panes that the
 // programs' code finds by ID. A layout with an unknown class ID, a truncated stream or
-// a missing pane fails here rather than when a user opens the window.
+// a missing pane fails here rather than when a user opens the window. What each program
+// relies on comes from its ID header (linkwatch's, until it has one, from
+// layouts/layouts.json).
+#include <InstallerIds.h>
+#include <TestAppIds.h>
+
+#include <LControl.h>
 #include <LException.h>
 #include <LView.h>
 #include <LWindow.h>
@@ -18,10 +24,34 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <span>
+#include <string>
+#include <vector>
 
 using nlohmann::json;
 
 namespace {
+
+// What the test needs of one program: its compiled resources and what its code relies on.
+struct Program {
+    std::string rsrc; // layouts/<rsrc>.rsrc
+    std::vector<OwnClass> ownClasses;
+    struct Pane {
+        ResIDT layout;
+        PaneIDT pane;
+        std::string className; // "" for any class
+        MessageT message;      // 0: not looked at
+    };
+    std::vector<Pane> foundPanes;
+};
+
+Program FromHeader(const char* inRsrc, std::span<const OwnClass> inOwn,
+                   std::span<const FoundPane> inFound) {
+    Program p{inRsrc, {inOwn.begin(), inOwn.end()}, {}};
+    for (const FoundPane& f : inFound)
+        p.foundPanes.push_back({f.layout, f.pane, f.className, f.message});
+    return p;
+}
 
 // "'SMPT'" is a four-character code, anything else a decimal number.
 SInt32 IdOf(const std::string& inText) {
@@ -34,21 +64,56 @@ SInt32 IdOf(const std::string& inText) {
     return SInt32(std::stol(inText));
 }
 
-json Manifest() {
+// The programs that have no ID header yet, from the hand-written manifest.
+std::vector<Program> FromManifest() {
     std::ifstream in(LAYOUT_MANIFEST);
-    return json::parse(in);
+    json manifest = json::parse(in);
+    std::vector<Program> out;
+    for (const json& entry : manifest["programs"]) {
+        Program p;
+        p.rsrc = entry["rsrc"].get<std::string>();
+        const json standIns = entry.value("stand-ins", json::object());
+        for (auto& [own, framework] : standIns.items())
+            p.ownClasses.push_back(
+                {ClassIDT(IdOf(own)), ClassIDT(IdOf(framework.get<std::string>()))});
+        for (auto& [layout, panes] : entry["layouts"].items())
+            for (auto& [pane, className] : panes.items())
+                p.foundPanes.push_back(
+                    {ResIDT(std::stol(layout)), IdOf(pane), className.get<std::string>(), 0});
+        out.push_back(std::move(p));
+    }
+    return out;
 }
 
-void RegisterStandIns(const json& inStandIns) {
+std::vector<Program> Programs() {
+    std::vector<Program> programs = FromManifest();
+    programs.push_back(
+        FromHeader("installer", InstallerIds::kOwnClasses, InstallerIds::kFoundPanes));
+    programs.push_back(
+        FromHeader("FrameworkTestApp", TestAppIds::kOwnClasses, TestAppIds::kFoundPanes));
+    return programs;
+}
+
+void RegisterStandIns(const std::vector<OwnClass>& inStandIns) {
     UControlRegistry::RegisterAMClasses();
-    for (auto& [program, framework] : inStandIns.items()) {
-        ClassIDT frameworkID = ClassIDT(IdOf(framework.get<std::string>()));
-        URegistrar::RegisterCreator(ClassIDT(IdOf(program)), [frameworkID](LStream* inStream) {
+    for (const OwnClass& own : inStandIns) {
+        ClassIDT frameworkID = own.frameworkClassID;
+        URegistrar::RegisterCreator(own.classID, [frameworkID](LStream* inStream) {
             return URegistrar::CreateObject(frameworkID, inStream);
         });
     }
 }
 
+std::string PaneName(PaneIDT inID) {
+    std::string code;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        char c = char((UInt32(inID) >> shift) & 0xFF);
+        if (c < ' ' || c > '~')
+            return std::to_string(inID);
+        code += c;
+    }
+    return "'" + code + "'";
+}
 // Builds layout inID as a window or, when it is none, as a view inside inHost.
 LPane* Build(ResIDT inID, LView& inHost) {
     try {
@@ -62,16 +127,15 @@ LPane* Build(ResIDT inID, LView& inHost) {
 
 TEST(AllLayouts, EveryLayoutBuildsAndHoldsThePanesItsCodeFinds) {
     setenv("PP_DISPLAY", "headless", 1);
-    json manifest = Manifest();
-    ASSERT_FALSE(manifest["programs"].empty());
-    for (const json& program : manifest["programs"]) {
-        std::string name = program["rsrc"].get<std::string>();
-        std::string path = std::string(LAYOUT_DIR) + "/" + name + ".rsrc";
-        SCOPED_TRACE(name);
+    std::vector<Program> programs = Programs();
+    for (const Program& program : programs) {
+        std::string path = std::string(LAYOUT_DIR) + "/" + program.rsrc + ".rsrc";
+        SCOPED_TRACE(program.rsrc);
+        ASSERT_FALSE(program.foundPanes.empty());
         ASSERT_TRUE(std::filesystem::exists(path)) << path << " was not compiled";
         SInt16 ref = OpenResFileAtPath(path.c_str());
         ASSERT_GT(ref, 0) << path;
-        RegisterStandIns(program.value("stand-ins", json::object()));
+        RegisterStandIns(program.ownClasses);
 
         std::set<ResIDT> inFile;
         UseResFile(ref);
@@ -84,10 +148,11 @@ TEST(AllLayouts, EveryLayoutBuildsAndHoldsThePanesItsCodeFinds) {
             GetResInfo(h, &id, &type, resName);
             inFile.insert(id);
         }
-        const json& required = program["layouts"];
-        for (auto& [idText, panes] : required.items())
-            EXPECT_TRUE(inFile.count(ResIDT(std::stol(idText))))
-                << "layout " << idText << " is missing";
+        std::multimap<ResIDT, const Program::Pane*> required;
+        for (const Program::Pane& want : program.foundPanes)
+            required.emplace(want.layout, &want);
+        for (auto& [id, want] : required)
+            EXPECT_TRUE(inFile.count(id)) << "layout " << id << " is missing";
 
         for (ResIDT id : inFile) {
             SCOPED_TRACE("layout " + std::to_string(id));
@@ -100,15 +165,19 @@ TEST(AllLayouts, EveryLayoutBuildsAndHoldsThePanesItsCodeFinds) {
                 continue;
             }
             ASSERT_NE(root, nullptr);
-            auto want = required.find(std::to_string(id));
-            if (want != required.end()) {
-                for (auto& [paneText, className] : want->items()) {
-                    LPane* pane = root->FindPaneByID(IdOf(paneText));
-                    EXPECT_NE(pane, nullptr) << "pane " << paneText << " is missing";
-                    if (pane && !className.get<std::string>().empty()) {
-                        EXPECT_EQ(pane->GetClassName(), className.get<std::string>())
-                            << "pane " << paneText;
-                    }
+            auto [from, to] = required.equal_range(id);
+            for (auto it = from; it != to; ++it) {
+                const Program::Pane& want = *it->second;
+                const std::string name = "pane " + PaneName(want.pane);
+                LPane* pane = root->FindPaneByID(want.pane);
+                EXPECT_NE(pane, nullptr) << name << " is missing";
+                if (pane && !want.className.empty()) {
+                    EXPECT_EQ(pane->GetClassName(), want.className) << name;
+                }
+                if (pane && want.message != 0) {
+                    auto* control = dynamic_cast<LControl*>(pane);
+                    EXPECT_TRUE(control && control->GetValueMessage() == want.message)
+                        << name << " does not broadcast " << PaneName(want.message);
                 }
             }
             if (dynamic_cast<LWindow*>(root))

@@ -1,6 +1,8 @@
 // The test application driven from outside, as the end-to-end tests drive the programs.
 #include "AppDriver.h"
 
+#include <TestAppIds.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -8,8 +10,8 @@
 #include <unistd.h>
 
 using nlohmann::json;
-using testapp::Code;
 using testapp::FindPane;
+using namespace TestAppIds;
 
 namespace {
 
@@ -47,24 +49,24 @@ TEST_F(AppTest, DumpShowsTheWindowItsPanesAndNoAlert) {
     EXPECT_EQ(w["title"], "Framework Test");
     EXPECT_EQ(w["classId"], "TWin");
     EXPECT_TRUE(w["visible"].get<bool>());
-    json tabs = Pane(d, Code("TABS"));
+    json tabs = Pane(d, kPaneTabs);
     EXPECT_EQ(tabs["class"], "LTabsControl");
     EXPECT_EQ(tabs["tabs"], json({"One", "Two", "Three"}));
     EXPECT_EQ(tabs["value"], 1);
     EXPECT_EQ(tabs["max"], 3);
-    EXPECT_EQ(Pane(d, 2011)["text"], "First page \u00e9") << "texts come back as UTF-8";
-    EXPECT_EQ(Pane(d, Code("TICK"))["class"], "CTickText") << "a program's own class";
-    EXPECT_EQ(Pane(d, Code("MPVW"))["panel"], 1);
-    json hidden = Pane(d, Code("HIDN"));
+    EXPECT_EQ(Pane(d, kPaneTab1Text)["text"], "First page \u00e9") << "texts come back as UTF-8";
+    EXPECT_EQ(Pane(d, kPaneTick)["class"], "CTickText") << "a program's own class";
+    EXPECT_EQ(Pane(d, kPanePanels)["panel"], 1);
+    json hidden = Pane(d, kPaneHidden);
     EXPECT_FALSE(hidden["visible"].get<bool>()) << "hidden panes are listed";
 }
 
 TEST_F(AppTest, ClickingATabInstallsItsPageAndDeletesTheOldOne) {
     Ok({{"cmd", "click"}, {"pane", "TABS"}, {"tab", 2}});
     json d = Dump();
-    EXPECT_EQ(Pane(d, Code("TABS"))["value"], 2);
-    EXPECT_TRUE(Pane(d, Code("PG01")).is_null());
-    json text = Pane(d, Code("TEXT"));
+    EXPECT_EQ(Pane(d, kPaneTabs)["value"], 2);
+    EXPECT_TRUE(Pane(d, kPaneTab1Page).is_null());
+    json text = Pane(d, kPaneTab2Text);
     EXPECT_EQ(text["class"], "LTextEditView");
     EXPECT_GT(text["max"].get<int>(), 0) << "sixty lines do not fit: the view scrolls";
     EXPECT_EQ(text["value"], 0);
@@ -73,25 +75,25 @@ TEST_F(AppTest, ClickingATabInstallsItsPageAndDeletesTheOldOne) {
     EXPECT_FALSE(bad["ok"].get<bool>());
     Ok({{"cmd", "click"}, {"pane", "TEXT"}});
     Ok({{"cmd", "key"}, {"char", std::string(1, '\x1F')}}); // down arrow
-    int afterArrow = Pane(Dump(), Code("TEXT"))["value"].get<int>();
+    int afterArrow = Pane(Dump(), kPaneTab2Text)["value"].get<int>();
     EXPECT_GT(afterArrow, 0);
     Ok({{"cmd", "key"}, {"char", std::string(1, '\x04')}}); // end
-    json end = Pane(Dump(), Code("TEXT"));
+    json end = Pane(Dump(), kPaneTab2Text);
     EXPECT_EQ(end["value"], end["max"]);
 }
 
 TEST_F(AppTest, RadioGroupAndMultiPanelView) {
     Ok({{"cmd", "click"}, {"pane", "RAD2"}});
     json d = Dump();
-    EXPECT_EQ(Pane(d, Code("RAD1"))["value"], 0);
-    EXPECT_EQ(Pane(d, Code("RAD2"))["value"], 1);
+    EXPECT_EQ(Pane(d, kPaneRadio1)["value"], 0);
+    EXPECT_EQ(Pane(d, kPaneRadio2)["value"], 1);
     Ok({{"cmd", "click"}, {"pane", "NEXT"}});
     d = Dump();
-    EXPECT_EQ(Pane(d, Code("MPVW"))["panel"], 2);
-    EXPECT_TRUE(Pane(d, Code("RAD1")).is_null()) << "the page shown before was deleted";
-    EXPECT_EQ(Pane(d, 3021)["text"], "Second panel");
+    EXPECT_EQ(Pane(d, kPanePanels)["panel"], 2);
+    EXPECT_TRUE(Pane(d, kPaneRadio1).is_null()) << "the page shown before was deleted";
+    EXPECT_EQ(Pane(d, kPanePanel2Caption)["text"], "Second panel");
     Ok({{"cmd", "click"}, {"pane", "NEXT"}});
-    EXPECT_EQ(Pane(Dump(), Code("RAD1"))["value"], 1) << "a fresh page 1 from its layout";
+    EXPECT_EQ(Pane(Dump(), kPaneRadio1)["value"], 1) << "a fresh page 1 from its layout";
 }
 
 TEST_F(AppTest, ClickRequestErrors) {
@@ -112,7 +114,7 @@ TEST_F(AppTest, AlertAnswersOnceShowingServesRequestsAndReturnsThePressedItem) {
     Ok({{"cmd", "click"}, {"pane", "ALRT"}}); // answered once the alert shows
     json d = Dump();
     ASSERT_FALSE(d["alert"].is_null());
-    EXPECT_EQ(d["alert"]["id"], 200);
+    EXPECT_EQ(d["alert"]["id"], kAlertSaid);
     EXPECT_EQ(d["alert"]["text"], "Said: first and second");
     EXPECT_EQ(d["alert"]["buttons"], json({"OK", "Cancel"}));
     testapp::Connection second(mApp.SocketPath());
@@ -123,27 +125,27 @@ TEST_F(AppTest, AlertAnswersOnceShowingServesRequestsAndReturnsThePressedItem) {
     Ok({{"cmd", "alert"}, {"item", 2}});
     d = Dump();
     EXPECT_TRUE(d["alert"].is_null());
-    EXPECT_EQ(Pane(d, Code("RSLT"))["text"], "2");
+    EXPECT_EQ(Pane(d, kPaneResult)["text"], "2");
     // Return presses item 1, the default button.
     Ok({{"cmd", "click"}, {"pane", "ALRT"}});
     Ok({{"cmd", "key"}, {"char", "\r"}});
-    EXPECT_EQ(Pane(Dump(), Code("RSLT"))["text"], "1");
+    EXPECT_EQ(Pane(Dump(), kPaneResult)["text"], "1");
 }
 
 TEST_F(AppTest, KeysReachTheTargetWithTheirModifiers) {
     Ok({{"cmd", "key"}, {"char", "1"}, {"modifiers", {"control"}}});
-    EXPECT_EQ(Pane(Dump(), Code("KEYS"))["text"], "ctrl-1");
+    EXPECT_EQ(Pane(Dump(), kPaneKeys)["text"], "ctrl-1");
     Ok({{"cmd", "key"}, {"char", "x"}, {"repeat", true}});
-    EXPECT_EQ(Pane(Dump(), Code("KEYS"))["text"], "x repeat");
+    EXPECT_EQ(Pane(Dump(), kPaneKeys)["text"], "x repeat");
     EXPECT_FALSE(mConn.Ask({{"cmd", "key"}, {"char", "a"}, {"modifiers", {"hyper"}}})["ok"]);
     // Typing into the edit field once it is clicked.
     Ok({{"cmd", "click"}, {"pane", "EDIT"}});
     Ok({{"cmd", "key"}, {"char", "d"}});
-    EXPECT_EQ(Pane(Dump(), Code("EDIT"))["text"], "abcd");
+    EXPECT_EQ(Pane(Dump(), kPaneEdit)["text"], "abcd");
 }
 
 TEST_F(AppTest, TheThreadTicksWhileTheProgramIsIdleAndThrowingHandlersAreDropped) {
-    auto ticks = [&] { return std::stoll(Pane(Dump(), Code("TICK"))["text"].get<std::string>()); };
+    auto ticks = [&] { return std::stoll(Pane(Dump(), kPaneTick)["text"].get<std::string>()); };
     long long first = ticks();
     auto start = std::chrono::steady_clock::now();
     long long now = first;

@@ -19,9 +19,9 @@ void finish(CMainWnd& wnd) {
         Options.failed = true;
         Options.errorText = wizardtest::gWorker.errorText.c_str();
     }
-    if (LPushButton* next = dynamic_cast<LPushButton*>(wnd.FindPaneByID(CMainWnd::paneNext))) {
+    if (LPushButton* next = dynamic_cast<LPushButton*>(wnd.FindPaneByID(InstallerIds::kPaneNext))) {
         next->Enable();
-        next->BroadcastMessage(CMainWnd::msgNext, nullptr);
+        next->BroadcastMessage(InstallerIds::kMsgNext, nullptr);
     }
 }
 

@@ -6,6 +6,7 @@
 //     linkwatch.app, another program takes FOLDER away, or puts a file in its place.
 #include <COptions.h>
 #include <InstallSequence.h>
+#include <InstallerIds.h>
 #include <Uninstall.h>
 
 #include <LBroadcaster.h>
@@ -26,7 +27,7 @@ namespace {
 class NextCounter : public LListener {
 public:
     void ListenToMessage(MessageT inMessage, void*) override {
-        if (inMessage == 1051)
+        if (inMessage == InstallerIds::kMsgNext)
             ++count;
     }
     int count = 0;
@@ -54,7 +55,8 @@ int main(int argc, char** argv) {
     auto* window = new LWindow;
     window->ResizeFrameTo(300, 200, false);
     auto* next = new LPushButton;
-    next->SetPaneID(std::strcmp(argv[1], "no-next") == 0 ? 1050 : 1051);
+    next->SetPaneID(std::strcmp(argv[1], "no-next") == 0 ? InstallerIds::kPaneCancel
+                                                         : InstallerIds::kPaneNext);
     next->ResizeFrameTo(80, 20, false);
     next->PutInside(window);
     next->Disable();

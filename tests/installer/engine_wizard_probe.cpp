@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     Options.state = start;
 
     auto begin = std::chrono::steady_clock::now();
-    gWindow = LWindow::CreateWindow(128, gApp);
+    gWindow = LWindow::CreateWindow(InstallerIds::kLayoutWizardWindow, gApp);
     if (gWindow == nullptr)
         return 3;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);

@@ -5,6 +5,8 @@
 #include "AppDriver.h"
 #include "SandboxFiles.h"
 
+#include <InstallerIds.h>
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -36,6 +38,7 @@ using nlohmann::json;
 using testapp::App;
 using testapp::Connection;
 using testapp::FindPane;
+using namespace InstallerIds;
 
 namespace {
 
@@ -197,13 +200,13 @@ TEST_F(InstallerSandbox, OpensOnTheWelcomePanelAndShowsOneAboutBoxPerAbout) {
     App app(exe());
     Connection c(app.SocketPath());
 
-    json wizard = frontWindowWith(c, 1003);
+    json wizard = frontWindowWith(c, kPaneStepTitle);
     EXPECT_EQ(wizard["classId"], "Cmox");
     EXPECT_TRUE(wizard["visible"].get<bool>());
     EXPECT_EQ(wizard["title"], packageText("CAPTION"));
-    EXPECT_EQ(paneText(wizard, 1003), packageText("INSTALL_WELCOME_TITLE"));
-    EXPECT_EQ(paneText(wizard, 1011), packageText("INSTALL_WELCOME_STR1"));
-    EXPECT_EQ(paneText(wizard, 1051), packageText("NEXT"));
+    EXPECT_EQ(paneText(wizard, kPaneStepTitle), packageText("INSTALL_WELCOME_TITLE"));
+    EXPECT_EQ(paneText(wizard, kPaneWelcomeText1), packageText("INSTALL_WELCOME_STR1"));
+    EXPECT_EQ(paneText(wizard, kPaneNext), packageText("NEXT"));
 
     // New is enabled and does nothing.
     EXPECT_TRUE(c.Ask({{"cmd", "status"}, {"command", 2}}).value("enabled", false));
@@ -213,10 +216,10 @@ TEST_F(InstallerSandbox, OpensOnTheWelcomePanelAndShowsOneAboutBoxPerAbout) {
     ASSERT_EQ(d["windows"].size(), 2u);
     json about = d["windows"][0];
     EXPECT_EQ(about["classId"], "CABT");
-    EXPECT_EQ(paneText(about, 1024), packageText("CAPTION"));
-    EXPECT_EQ(paneText(about, 1025), packageText("VERSION") + " 1.2.2");
-    EXPECT_EQ(paneText(about, 1026), packageText("DESCRIPTION"));
-    EXPECT_EQ(paneText(about, 1027), packageText("COPYRIGHT"));
+    EXPECT_EQ(paneText(about, kPaneAboutCaption), packageText("CAPTION"));
+    EXPECT_EQ(paneText(about, kPaneAboutVersion), packageText("VERSION") + " 1.2.2");
+    EXPECT_EQ(paneText(about, kPaneAboutDescription), packageText("DESCRIPTION"));
+    EXPECT_EQ(paneText(about, kPaneAboutCopyright), packageText("COPYRIGHT"));
 
     // Settings are read afresh: without Version the pane shows the VERSION text and a blank.
     fs::path ini = mBundle / "Contents/InstallerFiles/Installer.ini";
@@ -229,7 +232,7 @@ TEST_F(InstallerSandbox, OpensOnTheWelcomePanelAndShowsOneAboutBoxPerAbout) {
     ASSERT_EQ(d["windows"].size(), 3u);
     EXPECT_EQ(d["windows"][0]["classId"], "CABT");
     EXPECT_EQ(d["windows"][1]["classId"], "CABT");
-    EXPECT_EQ(paneText(d["windows"][0], 1025), packageText("VERSION") + " ");
+    EXPECT_EQ(paneText(d["windows"][0], kPaneAboutVersion), packageText("VERSION") + " ");
 
     ok(c, {{"cmd", "menu"}, {"command", 10}});
     EXPECT_EQ(app.WaitExit(20000), 0);
@@ -249,15 +252,15 @@ TEST_F(InstallerSandbox, TheMarkerOpensTheRemovalQuestionUnlessTheCommandLineSay
         SCOPED_TRACE(k.titleKey);
         App app(exe(), k.args);
         Connection c(app.SocketPath());
-        json wizard = frontWindowWith(c, 1003);
-        EXPECT_EQ(paneText(wizard, 1003), packageText(k.titleKey));
+        json wizard = frontWindowWith(c, kPaneStepTitle);
+        EXPECT_EQ(paneText(wizard, kPaneStepTitle), packageText(k.titleKey));
     }
 }
 
 TEST_F(InstallerSandbox, ClosingTheWelcomePanelRelaunchesNothing) {
     App app(exe());
     Connection c(app.SocketPath());
-    frontWindowWith(c, 1003);
+    frontWindowWith(c, kPaneStepTitle);
     c.Send({{"cmd", "close"}});
     EXPECT_EQ(app.WaitExit(20000), 0);
     EXPECT_TRUE(othersOf(app).empty());
@@ -302,15 +305,15 @@ TEST_F(InstallerSandbox, NextOnTheWelcomePanelRelaunchesOnTheLicencePanelAsAdmin
         SCOPED_TRACE("argument 0: " + arg0);
         App app(exe(), {}, arg0);
         Connection c(app.SocketPath());
-        frontWindowWith(c, 1003);
-        c.Send({{"cmd", "click"}, {"pane", 1051}});
+        frontWindowWith(c, kPaneStepTitle);
+        c.Send({{"cmd", "click"}, {"pane", kPaneNext}});
         ASSERT_EQ(app.WaitExit(20000), 0);
 
         std::unique_ptr<Connection> second = relaunchedBy(app);
         ASSERT_TRUE(second) << "no single relaunched copy";
         EXPECT_EQ(second->Ask({{"cmd", "dump"}})["args"], json::array({exe(), "2", "INSTALL"}));
-        json wizard = frontWindowWith(*second, 1003);
-        EXPECT_EQ(paneText(wizard, 1003), packageText("INSTALL_LICENSE_TITLE"));
+        json wizard = frontWindowWith(*second, kPaneStepTitle);
+        EXPECT_EQ(paneText(wizard, kPaneStepTitle), packageText("INSTALL_LICENSE_TITLE"));
     }
 }
 
@@ -318,8 +321,8 @@ TEST_F(InstallerSandbox, ARefusedInstallRightEndsSilently) {
     setEnv("AUTHORIZATION_ANSWER", "deny");
     App app(exe());
     Connection c(app.SocketPath());
-    frontWindowWith(c, 1003);
-    c.Send({{"cmd", "click"}, {"pane", 1051}});
+    frontWindowWith(c, kPaneStepTitle);
+    c.Send({{"cmd", "click"}, {"pane", kPaneNext}});
     // An alert would keep it running, waiting for an answer.
     EXPECT_EQ(app.WaitExit(20000), 0);
     EXPECT_TRUE(othersOf(app).empty());
@@ -363,11 +366,11 @@ TEST_F(InstallerSandbox, RemovalRelaunchFailuresShowTheirMessageAndStartNothing)
 
         App app(exe());
         Connection c(app.SocketPath());
-        frontWindowWith(c, 1008);
-        ok(c, {{"cmd", "click"}, {"pane", 1008}});
+        frontWindowWith(c, kPaneRemoveYes);
+        ok(c, {{"cmd", "click"}, {"pane", kPaneRemoveYes}});
         if (k.dropSettings)
             fs::remove(mBundle / "Contents/InstallerFiles/Installer.ini");
-        c.Send({{"cmd", "click"}, {"pane", 1051}});
+        c.Send({{"cmd", "click"}, {"pane", kPaneNext}});
         (void)c.Receive(); // answered once the alert shows
 
         json alert;
@@ -375,7 +378,7 @@ TEST_F(InstallerSandbox, RemovalRelaunchFailuresShowTheirMessageAndStartNothing)
             alert = c.Ask({{"cmd", "dump"}})["alert"];
             return !alert.is_null();
         }));
-        EXPECT_EQ(alert["id"], 130);
+        EXPECT_EQ(alert["id"], kAlertMessage);
         EXPECT_EQ(alert["text"], k.message);
         c.Send({{"cmd", "alert"}, {"item", 1}});
         EXPECT_EQ(app.WaitExit(20000), 0);
@@ -390,9 +393,9 @@ TEST_F(InstallerSandbox, YesOnTheRemovalQuestionRelaunchesTheTemporaryUninstalle
     installUninstaller();
     App app(exe());
     Connection c(app.SocketPath());
-    frontWindowWith(c, 1008);
-    ok(c, {{"cmd", "click"}, {"pane", 1008}});
-    c.Send({{"cmd", "click"}, {"pane", 1051}});
+    frontWindowWith(c, kPaneRemoveYes);
+    ok(c, {{"cmd", "click"}, {"pane", kPaneRemoveYes}});
+    c.Send({{"cmd", "click"}, {"pane", kPaneNext}});
     ASSERT_EQ(app.WaitExit(20000), 0);
 
     std::unique_ptr<Connection> second = relaunchedBy(app);
@@ -478,17 +481,17 @@ TEST_F(InstallerSandbox, RestartNowOnTheRestartPanelSendsOneRestartEventAfterThe
     struct Case {
         long long radio;
         bool restart;
-    } cases[] = {{1006, false}, {1005, true}};
+    } cases[] = {{kPaneRebootLater, false}, {kPaneRebootNow, true}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.radio);
         std::error_code ec;
         fs::remove(record, ec);
         App app(exe(), {"4", "INSTALL"});
         Connection c(app.SocketPath());
-        json wizard = frontWindowWith(c, 1005);
-        EXPECT_EQ(paneText(wizard, 1003), packageText("INSTALL_REBOOT_TITLE"));
+        json wizard = frontWindowWith(c, kPaneRebootNow);
+        EXPECT_EQ(paneText(wizard, kPaneStepTitle), packageText("INSTALL_REBOOT_TITLE"));
         ok(c, {{"cmd", "click"}, {"pane", k.radio}});
-        c.Send({{"cmd", "click"}, {"pane", 1051}});
+        c.Send({{"cmd", "click"}, {"pane", kPaneNext}});
         ASSERT_EQ(app.WaitExit(20000), 0);
 
         if (!k.restart) {
@@ -546,18 +549,18 @@ TEST_F(InstallerSandbox, InstallAndRemovalOfThePackageLeaveTheSystemFoldersAsThe
     {
         App app(exe());
         Connection c(app.SocketPath());
-        frontWindowWith(c, 1011);
-        c.Send({{"cmd", "click"}, {"pane", 1051}});
+        frontWindowWith(c, kPaneWelcomeText1);
+        c.Send({{"cmd", "click"}, {"pane", kPaneNext}});
         ASSERT_EQ(app.WaitExit(20000), 0);
         std::unique_ptr<Connection> second = relaunchedBy(app);
         ASSERT_TRUE(second) << "no single relaunched copy";
         pid_t pid = othersOf(app).front();
-        frontWindowWith(*second, 1013);
-        ok(*second, {{"cmd", "click"}, {"pane", 1051}});
-        json done = frontWindowWith(*second, 1015, 120000);
-        ASSERT_EQ(paneText(done, 1003), packageText("INSTALL_REBOOT_TITLE"));
-        ok(*second, {{"cmd", "click"}, {"pane", 1006}});
-        second->Send({{"cmd", "click"}, {"pane", 1051}});
+        frontWindowWith(*second, kPaneLicenceStepText);
+        ok(*second, {{"cmd", "click"}, {"pane", kPaneNext}});
+        json done = frontWindowWith(*second, kPaneInstalledText, 120000);
+        ASSERT_EQ(paneText(done, kPaneStepTitle), packageText("INSTALL_REBOOT_TITLE"));
+        ok(*second, {{"cmd", "click"}, {"pane", kPaneRebootLater}});
+        second->Send({{"cmd", "click"}, {"pane", kPaneNext}});
         ASSERT_TRUE(waitGone(pid));
     }
 
@@ -586,17 +589,17 @@ TEST_F(InstallerSandbox, InstallAndRemovalOfThePackageLeaveTheSystemFoldersAsThe
     {
         App app((uninstaller / "Contents/MacOS" / kUninstallName).string());
         Connection c(app.SocketPath());
-        frontWindowWith(c, 1008);
-        ok(c, {{"cmd", "click"}, {"pane", 1008}});
-        c.Send({{"cmd", "click"}, {"pane", 1051}});
+        frontWindowWith(c, kPaneRemoveYes);
+        ok(c, {{"cmd", "click"}, {"pane", kPaneRemoveYes}});
+        c.Send({{"cmd", "click"}, {"pane", kPaneNext}});
         ASSERT_EQ(app.WaitExit(20000), 0);
         std::unique_ptr<Connection> second = relaunchedBy(app);
         ASSERT_TRUE(second) << "no single relaunched copy";
         pid_t pid = othersOf(app).front();
-        json done = frontWindowWith(*second, 1021, 120000);
-        ASSERT_EQ(paneText(done, 1003), packageText("REMOVE_REBOOT_TITLE"));
-        ok(*second, {{"cmd", "click"}, {"pane", 1006}});
-        second->Send({{"cmd", "click"}, {"pane", 1051}});
+        json done = frontWindowWith(*second, kPaneRemovedText, 120000);
+        ASSERT_EQ(paneText(done, kPaneStepTitle), packageText("REMOVE_REBOOT_TITLE"));
+        ok(*second, {{"cmd", "click"}, {"pane", kPaneRebootLater}});
+        second->Send({{"cmd", "click"}, {"pane", kPaneNext}});
         ASSERT_TRUE(waitGone(pid));
     }
 
@@ -639,19 +642,20 @@ TEST_F(InstallerSandbox, AFullDiskFailsTheInstallAndLeavesNoHalfBuiltUninstaller
 
     App app(exe(), {"2", "INSTALL"});
     Connection c(app.SocketPath());
-    frontWindowWith(c, 1013);
-    ok(c, {{"cmd", "click"}, {"pane", 1051}});
+    frontWindowWith(c, kPaneLicenceStepText);
+    ok(c, {{"cmd", "click"}, {"pane", kPaneNext}});
     // The failure panel, or the restart panel of an install taken for complete.
     json failed;
     ASSERT_TRUE(waitUntil(
         [&] {
             failed = c.Ask({{"cmd", "dump"}})["windows"][0];
-            return FindPane(failed["panes"], 1015) || FindPane(failed["panes"], 1016);
+            return FindPane(failed["panes"], kPaneInstalledText) ||
+                   FindPane(failed["panes"], kPaneInstallFailedText1);
         },
         120000));
-    ASSERT_TRUE(FindPane(failed["panes"], 1016)) << "no failure panel";
-    EXPECT_EQ(paneText(failed, 1003), packageText("INSTALL_ERR_TITLE"));
-    EXPECT_EQ(paneText(failed, 1007), "Can't make uninstaller (-34)");
+    ASSERT_TRUE(FindPane(failed["panes"], kPaneInstallFailedText1)) << "no failure panel";
+    EXPECT_EQ(paneText(failed, kPaneStepTitle), packageText("INSTALL_ERR_TITLE"));
+    EXPECT_EQ(paneText(failed, kPaneFailureText), "Can't make uninstaller (-34)");
 
     const fs::path program = apps / kProgramFolder;
     EXPECT_TRUE(fs::exists(program / "linkwatch.app"));
@@ -659,7 +663,7 @@ TEST_F(InstallerSandbox, AFullDiskFailsTheInstallAndLeavesNoHalfBuiltUninstaller
     // The drivers still fit, and are installed.
     EXPECT_TRUE(fs::exists(mRoot / "System/Library/Extensions" /
                            sandbox::listing(contents / "Drivers/WAN").front()));
-    c.Send({{"cmd", "click"}, {"pane", 1051}});
+    c.Send({{"cmd", "click"}, {"pane", kPaneNext}});
     EXPECT_EQ(app.WaitExit(20000), 0);
 }
 

@@ -32,6 +32,7 @@
 
 namespace {
 
+using namespace InstallerIds;
 using wizardtest::gWorker;
 using wizardtest::gWorkersAlive;
 
@@ -163,7 +164,7 @@ protected:
     // Builds the window in `state`; nil when the window closed itself while building.
     CMainWnd* open(InstallState state) {
         Options.state = state;
-        LWindow* built = LWindow::CreateWindow(128, app);
+        LWindow* built = LWindow::CreateWindow(kLayoutWizardWindow, app);
         wnd = dynamic_cast<CMainWnd*>(built);
         EXPECT_EQ(built == nullptr, wnd == nullptr);
         if (wnd) {
@@ -203,7 +204,7 @@ protected:
         return pane && pane->IsEnabled();
     }
     int page() const {
-        auto* pages = dynamic_cast<LMultiPanelView*>(wnd->FindPaneByID(1001));
+        auto* pages = dynamic_cast<LMultiPanelView*>(wnd->FindPaneByID(kPaneSteps));
         return pages ? pages->GetCurrentIndex() : -1;
     }
     // Presses a control as a click does (nothing when it is disabled).
@@ -216,8 +217,8 @@ protected:
         press(id);
         EXPECT_EQ(wnd->FindPaneByID(id)->GetValue(), 1) << id;
     }
-    void next() { press(CMainWnd::paneNext); }
-    void cancel() { press(CMainWnd::paneCancel); }
+    void next() { press(kPaneNext); }
+    void cancel() { press(kPaneCancel); }
 
     // The text of the alert shown since the last call ("" when none).
     static std::string alertShown() {
@@ -247,58 +248,74 @@ struct Step {
 
 const Step kSteps[] = {
     {stInstallWelcome,
-     1,
+     kPageWelcome,
      "INSTALL_WELCOME_TITLE",
      true,
      "NEXT",
-     {{1011, "INSTALL_WELCOME_STR1"}, {1012, "INSTALL_WELCOME_STR2"}},
+     {{kPaneWelcomeText1, "INSTALL_WELCOME_STR1"}, {kPaneWelcomeText2, "INSTALL_WELCOME_STR2"}},
      stInstallAuthorize},
     {stInstallLicense,
-     2,
+     kPageLicence,
      "INSTALL_LICENSE_TITLE",
      true,
      "ACCEPT",
-     {{1013, "INSTALL_LICENSE_STR"}},
+     {{kPaneLicenceStepText, "INSTALL_LICENSE_STR"}},
      stInstalling},
-    {stInstalling, 3, "INSTALL_TITLE", false, "NEXT", {{1014, "INSTALL_STR"}}, stInstallReboot},
+    {stInstalling,
+     kPageInstalling,
+     "INSTALL_TITLE",
+     false,
+     "NEXT",
+     {{kPaneInstallingText, "INSTALL_STR"}},
+     stInstallReboot},
     {stInstallReboot,
-     4,
+     kPageInstalled,
      "INSTALL_REBOOT_TITLE",
      true,
      "FINISH",
-     {{1015, "INSTALL_REBOOT_STR"}, {1005, "REBOOT_NOW"}, {1006, "REBOOT_LATER"}},
+     {{kPaneInstalledText, "INSTALL_REBOOT_STR"},
+      {kPaneRebootNow, "REBOOT_NOW"},
+      {kPaneRebootLater, "REBOOT_LATER"}},
      stQuit},
     {stInstallError,
-     5,
+     kPageInstallFailed,
      "INSTALL_ERR_TITLE",
      true,
      "FINISH",
-     {{1016, "INSTALL_ERR_STR1"}, {1017, "INSTALL_ERR_STR2"}},
+     {{kPaneInstallFailedText1, "INSTALL_ERR_STR1"}, {kPaneInstallFailedText2, "INSTALL_ERR_STR2"}},
      stQuit},
     {stRemoveConfirm,
-     6,
+     kPageConfirmRemoval,
      "REMOVE_CONFIRM_TITLE",
      true,
      "NEXT",
-     {{1018, "REMOVE_CONFIRM_STR1"},
-      {1019, "REMOVE_CONFIRM_STR2"},
-      {1008, "REMOVE_CONFIRM_YES"},
-      {1009, "REMOVE_CONFIRM_NO"}},
+     {{kPaneConfirmRemovalText1, "REMOVE_CONFIRM_STR1"},
+      {kPaneConfirmRemovalText2, "REMOVE_CONFIRM_STR2"},
+      {kPaneRemoveYes, "REMOVE_CONFIRM_YES"},
+      {kPaneRemoveNo, "REMOVE_CONFIRM_NO"}},
      stRemoveAuthorize},
-    {stRemoving, 7, "REMOVE_TITLE", false, "NEXT", {{1020, "REMOVE_STR"}}, stRemoveReboot},
+    {stRemoving,
+     kPageRemoving,
+     "REMOVE_TITLE",
+     false,
+     "NEXT",
+     {{kPaneRemovingText, "REMOVE_STR"}},
+     stRemoveReboot},
     {stRemoveReboot,
-     8,
+     kPageRemoved,
      "REMOVE_REBOOT_TITLE",
      true,
      "FINISH",
-     {{1021, "REMOVE_REBOOT_STR"}, {1005, "REBOOT_NOW"}, {1006, "REBOOT_LATER"}},
+     {{kPaneRemovedText, "REMOVE_REBOOT_STR"},
+      {kPaneRebootNow, "REBOOT_NOW"},
+      {kPaneRebootLater, "REBOOT_LATER"}},
      stQuit},
     {stRemoveError,
-     9,
+     kPageRemovalFailed,
      "REMOVE_ERR_TITLE",
      true,
      "FINISH",
-     {{1022, "REMOVE_ERR_STR1"}, {1023, "REMOVE_ERR_STR2"}},
+     {{kPaneRemovalFailedText1, "REMOVE_ERR_STR1"}, {kPaneRemovalFailedText2, "REMOVE_ERR_STR2"}},
      stQuit},
 };
 
@@ -313,13 +330,13 @@ TEST_F(Wizard, EveryStepShowsItsPageTextsAndButtonsAndNextLeadsOn) {
         EXPECT_EQ(Options.state, step.state);
         EXPECT_EQ(title(), de("CAPTION"));
         EXPECT_EQ(page(), step.page);
-        EXPECT_EQ(text(1003), de(step.titleKey));
+        EXPECT_EQ(text(kPaneStepTitle), de(step.titleKey));
         for (auto& [id, key] : step.labels)
             EXPECT_EQ(text(id), de(key)) << id;
-        EXPECT_EQ(text(1050), de("CANCEL"));
-        EXPECT_EQ(text(1051), de(step.nextKey));
-        EXPECT_EQ(enabled(1050), step.buttonsOn);
-        EXPECT_EQ(enabled(1051), step.buttonsOn);
+        EXPECT_EQ(text(kPaneCancel), de("CANCEL"));
+        EXPECT_EQ(text(kPaneNext), de(step.nextKey));
+        EXPECT_EQ(enabled(kPaneCancel), step.buttonsOn);
+        EXPECT_EQ(enabled(kPaneNext), step.buttonsOn);
         // Only the current page's panes exist.
         for (const Step& other : kSteps) {
             for (auto& [id, key] : other.labels) {
@@ -338,7 +355,7 @@ TEST_F(Wizard, EveryStepShowsItsPageTextsAndButtonsAndNextLeadsOn) {
         }
         if (step.afterNext == stInstalling) {
             EXPECT_EQ(Options.state, stInstalling) << "stored before the worker went on";
-            EXPECT_FALSE(enabled(1051));
+            EXPECT_FALSE(enabled(kPaneNext));
         }
         drainWorkers();
         InstallState expected = step.afterNext == stInstalling ? stInstallReboot : step.afterNext;
@@ -420,11 +437,11 @@ TEST_F(Wizard, ProgressStepsEndOnTheirFailureStepWithTheRecordedText) {
         std::string shown;
     };
     const Case cases[] = {
-        {stInstalling, stInstallError, 5, "Can't copy directory (-43)", "",
+        {stInstalling, stInstallError, kPageInstallFailed, "Can't copy directory (-43)", "",
          "Can't copy directory (-43)"},
-        {stRemoving, stRemoveError, 9, "Can't delete directory (-47)", "",
+        {stRemoving, stRemoveError, kPageRemovalFailed, "Can't delete directory (-47)", "",
          "Can't delete directory (-47)"},
-        {stInstalling, stInstallError, 5, "Can't copy directory (-43)",
+        {stInstalling, stInstallError, kPageInstallFailed, "Can't copy directory (-43)",
          "Can't copy directory (-43)=Kopieren fehlgeschlagen\r\n", "Kopieren fehlgeschlagen"},
     };
     for (const Case& c : cases) {
@@ -437,10 +454,10 @@ TEST_F(Wizard, ProgressStepsEndOnTheirFailureStepWithTheRecordedText) {
         drainWorkers();
         EXPECT_EQ(Options.state, c.failure);
         EXPECT_EQ(page(), c.page);
-        EXPECT_EQ(text(1007), c.shown);
-        EXPECT_TRUE(enabled(1050));
-        EXPECT_TRUE(enabled(1051));
-        EXPECT_EQ(text(1051), de("FINISH"));
+        EXPECT_EQ(text(kPaneFailureText), c.shown);
+        EXPECT_TRUE(enabled(kPaneCancel));
+        EXPECT_TRUE(enabled(kPaneNext));
+        EXPECT_EQ(text(kPaneNext), de("FINISH"));
         next();
         EXPECT_EQ(Options.state, stQuit);
         EXPECT_FALSE(windowAlive());
@@ -455,10 +472,13 @@ TEST_F(Wizard, RestartChoiceIsStoredOnlyByNext) {
         bool doReboot;
     };
     const Case cases[] = {
-        {stInstallReboot, 1005, true, true},  {stInstallReboot, 1006, true, false},
-        {stInstallReboot, 0, true, false},    {stInstallReboot, 1005, false, false},
-        {stRemoveReboot, 1005, true, true},   {stRemoveReboot, 1006, true, false},
-        {stRemoveReboot, 1005, false, false},
+        {stInstallReboot, kPaneRebootNow, true, true},
+        {stInstallReboot, kPaneRebootLater, true, false},
+        {stInstallReboot, 0, true, false},
+        {stInstallReboot, kPaneRebootNow, false, false},
+        {stRemoveReboot, kPaneRebootNow, true, true},
+        {stRemoveReboot, kPaneRebootLater, true, false},
+        {stRemoveReboot, kPaneRebootNow, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.state) + " " + std::to_string(c.chosen));
@@ -477,7 +497,7 @@ TEST_F(Wizard, RestartChoiceIsStoredOnlyByNext) {
 
 TEST_F(Wizard, ConfirmationLeadsToRemovalOnlyWithYes) {
     for (auto [chosen, expected] :
-         {std::pair{PaneIDT(1008), stRemoveAuthorize}, std::pair{PaneIDT(1009), stQuit}}) {
+         {std::pair{kPaneRemoveYes, stRemoveAuthorize}, std::pair{kPaneRemoveNo, stQuit}}) {
         ASSERT_NE(open(stRemoveConfirm), nullptr);
         choose(chosen);
         next();
@@ -508,7 +528,7 @@ TEST_F(Wizard, LicenceTextKeepsCarriageReturnsAndTurnsLineFeedsIntoSpaces) {
             wizardtest::removeFile("InstallerFiles/license.txt");
         alertShown();
         ASSERT_NE(open(stInstallLicense), nullptr);
-        auto* view = dynamic_cast<LTextEditView*>(wnd->FindPaneByID(1002));
+        auto* view = dynamic_cast<LTextEditView*>(wnd->FindPaneByID(kPaneLicenceText));
         ASSERT_NE(view, nullptr);
         EXPECT_EQ(view->GetTextBytes(), c.shown);
         EXPECT_EQ(alertShown(), c.alert);
@@ -517,8 +537,8 @@ TEST_F(Wizard, LicenceTextKeepsCarriageReturnsAndTurnsLineFeedsIntoSpaces) {
         // The view grows by a pixel once the text is in, and only then.
         EXPECT_EQ(size.width, c.bytes ? 382 : 381);
         EXPECT_EQ(size.height, c.bytes ? 191 : 190);
-        EXPECT_EQ(text(1013), de("INSTALL_LICENSE_STR"));
-        EXPECT_TRUE(enabled(1051));
+        EXPECT_EQ(text(kPaneLicenceStepText), de("INSTALL_LICENSE_STR"));
+        EXPECT_TRUE(enabled(kPaneNext));
         delete wnd;
     }
 }
@@ -559,9 +579,10 @@ TEST_F(Wizard, MissingKeysGiveEmptyTextsAndTheWizardStillWorks) {
     wizardtest::writeFile("InstallerFiles/Strings.ini", "[Deutsch]\r\n[English]\r\nNEXT=Next\r\n");
     ASSERT_NE(open(stInstallReboot), nullptr);
     EXPECT_EQ(title(), "");
-    for (PaneIDT id : {1003, 1015, 1005, 1006, 1050, 1051})
+    for (PaneIDT id : {kPaneStepTitle, kPaneInstalledText, kPaneRebootNow, kPaneRebootLater,
+                       kPaneCancel, kPaneNext})
         EXPECT_EQ(text(id), "") << id;
-    choose(1005);
+    choose(kPaneRebootNow);
     next();
     EXPECT_EQ(Options.state, stQuit);
     EXPECT_TRUE(Options.doReboot);
@@ -581,7 +602,7 @@ uint32_t channelBlend(uint32_t dst, uint32_t src) {
 
 class LogoPane : public Wizard {
 protected:
-    CPictPane* logo() { return dynamic_cast<CPictPane*>(wnd->FindPaneByID(1004)); }
+    CPictPane* logo() { return dynamic_cast<CPictPane*>(wnd->FindPaneByID(kPaneLogo)); }
 
     // The window's pixels under the logo's frame.
     std::vector<uint32_t> drawnLogoArea(int width, int height) {

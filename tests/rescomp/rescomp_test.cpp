@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -200,5 +202,71 @@ TEST(Rescomp, AFailedRunLeavesNoOutputBehind) {
     EXPECT_NE(std::system(cmd.c_str()), 0);
     EXPECT_FALSE(fs::exists(dir / "out.rsrc"));
     EXPECT_FALSE(fs::exists(dir / "out.rsrc.tmp"));
+    fs::remove_all(dir);
+}
+
+TEST(Rescomp, DefinedNamesStandInForTheirReferencesInTexts) {
+    const rescomp::Definitions defs = {{"VERSION", "1.2.3"}, {"NAME", "linkwatch"}};
+    struct Case {
+        const char* text;
+        const char* compiled; // nil: refused
+        const char* message;
+    };
+    const Case cases[] = {
+        {"${NAME} ${VERSION}", "linkwatch 1.2.3", nullptr},
+        {"v${VERSION}, again ${VERSION}.", "v1.2.3, again 1.2.3.", nullptr},
+        {"$5 and {braces}", "$5 and {braces}", nullptr},
+        {"${VERSOIN}", nullptr, "strings[0]: ${VERSOIN} is not defined"},
+        {"${VERSION", nullptr, "strings[0]: \"${\" without its closing \"}\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string source =
+            std::string(R"({"resources": [{"type": "'STR#'", "id": 1, "comment": "${NONE}",
+                         "strings": [")") +
+            c.text + R"("]}]})";
+        resmap::ResourceFile out;
+        std::string err;
+        bool compiled = rescomp::compileSource(source, "src.json", out, err, defs);
+        ASSERT_EQ(compiled, c.compiled != nullptr) << err;
+        if (compiled) {
+            ASSERT_EQ(out.resources.size(), 1u);
+            const std::vector<uint8_t>& d = out.resources[0].data;
+            ASSERT_GE(d.size(), 3u);
+            EXPECT_EQ(std::string(d.begin() + 3, d.end()), c.compiled)
+                << "comments stay as written";
+        } else {
+            EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        }
+    }
+}
+
+TEST(Rescomp, VersionIsTheProjectsUnlessTheCommandLineDefinesIt) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("rescomp-version-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "v.json")
+        << R"({"resources": [{"type": "'STR '", "id": 1, "string": "v${VERSION}"}]})";
+    const std::pair<std::string, std::string> cases[] = {{"", std::string("v") + PROJECT_VERSION},
+                                                         {"-D VERSION=9.8 ", "v9.8"}};
+    for (const auto& [options, shown] : cases) {
+        SCOPED_TRACE(options);
+        fs::path out = dir / "out.rsrc";
+        std::string cmd = std::string("'") + RESCOMP_EXE + "' " + options + "-o '" + out.string() +
+                          "' '" + (dir / "v.json").string() + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        std::ifstream in(out, std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+        resmap::ResourceFile file;
+        std::string err;
+        ASSERT_TRUE(resmap::parseResourceFile(bytes.data(), bytes.size(), file, err)) << err;
+        ASSERT_EQ(file.resources.size(), 1u);
+        const std::vector<uint8_t>& d = file.resources[0].data;
+        ASSERT_FALSE(d.empty());
+        EXPECT_EQ(std::string(d.begin() + 1, d.end()), shown);
+    }
+    std::string bad = std::string("'") + RESCOMP_EXE + "' -D VERSION -o '" + (dir / "x").string() +
+                      "' '" + (dir / "v.json").string() + "' 2>/dev/null";
+    EXPECT_NE(std::system(bad.c_str()), 0) << "a definition without its value";
     fs::remove_all(dir);
 }

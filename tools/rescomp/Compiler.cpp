@@ -159,6 +159,43 @@ const json& array(const json& obj, const std::string& key, const std::string& wh
     return v;
 }
 
+// Replaces ${NAME} in every text below `v` by its definition; comments stay as written.
+void expand(json& v, const Definitions& definitions, const std::string& where) {
+    if (v.is_object()) {
+        for (auto it = v.begin(); it != v.end(); ++it)
+            if (it.key() != "comment")
+                expand(it.value(), definitions, at(where, it.key()));
+        return;
+    }
+    if (v.is_array()) {
+        for (size_t i = 0; i < v.size(); ++i)
+            expand(v[i], definitions, at(where, i));
+        return;
+    }
+    if (!v.is_string())
+        return;
+    const std::string& text = v.get_ref<const std::string&>();
+    size_t start = text.find("${");
+    if (start == std::string::npos)
+        return;
+    std::string out;
+    size_t from = 0;
+    for (; start != std::string::npos; start = text.find("${", from)) {
+        const size_t end = text.find('}', start + 2);
+        if (end == std::string::npos)
+            throw Fault(where + ": \"${\" without its closing \"}\"");
+        const std::string name = text.substr(start + 2, end - start - 2);
+        auto d = definitions.find(name);
+        if (d == definitions.end())
+            throw Fault(where + ": ${" + name + "} is not defined");
+        out.append(text, from, start - from);
+        out += d->second;
+        from = end + 1;
+    }
+    out.append(text, from);
+    v = out;
+}
+
 // --- the kinds of resources -------------------------------------------------------------
 
 std::vector<uint8_t> stringList(const json& e, const std::string& where) {
@@ -488,7 +525,7 @@ void compileEntry(const json& e, const std::string& where, resmap::ResourceFile&
 } // namespace
 
 bool compileSource(const std::string& text, const std::string& origin, resmap::ResourceFile& out,
-                   std::string& error) {
+                   std::string& error, const Definitions& definitions) {
     json doc;
     // A key written twice in one object would silently lose the first value.
     std::vector<std::set<std::string>> keys;
@@ -519,9 +556,13 @@ bool compileSource(const std::string& text, const std::string& origin, resmap::R
         if (!doc.is_object())
             throw Fault(origin + ": must be an object with a \"resources\" list");
         onlyKeys(doc, {"resources", "comment"}, origin);
-        const json& list = array(doc, "resources", origin);
-        for (size_t i = 0; i < list.size(); ++i)
-            compileEntry(list[i], origin + ": " + at(std::string("resources"), i), result);
+        array(doc, "resources", origin);
+        json& list = doc["resources"];
+        for (size_t i = 0; i < list.size(); ++i) {
+            const std::string where = origin + ": " + at(std::string("resources"), i);
+            expand(list[i], definitions, where);
+            compileEntry(list[i], where, result);
+        }
     } catch (const Fault& f) {
         error = f.what();
         return false;
@@ -534,7 +575,7 @@ bool compileSource(const std::string& text, const std::string& origin, resmap::R
 }
 
 bool compileFiles(const std::vector<std::string>& paths, resmap::ResourceFile& out,
-                  std::string& error) {
+                  std::string& error, const Definitions& definitions) {
     for (const std::string& path : paths) {
         std::ifstream in(path, std::ios::binary);
         if (!in) {
@@ -543,7 +584,7 @@ bool compileFiles(const std::vector<std::string>& paths, resmap::ResourceFile& o
         }
         std::stringstream text;
         text << in.rdbuf();
-        if (!compileSource(text.str(), path, out, error))
+        if (!compileSource(text.str(), path, out, error, definitions))
             return false;
     }
     return true;

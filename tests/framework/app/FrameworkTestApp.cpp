@@ -18,42 +18,46 @@
 #include <URegistrar.h>
 #include <UWindows.h>
 
+#include "TestAppIds.h"
+
 #include <cstring>
 #include <string>
 
 namespace {
 
+using namespace TestAppIds;
+
 // A program's own pane class: automation reports its name.
 class CTickText : public LStaticText {
 public:
-    enum { class_ID = FOUR_CHAR_CODE("Ttck") };
+    enum { class_ID = kClassTickText };
     explicit CTickText(LStream* inStream) : LStaticText(inStream) {}
 };
 
 class CTestWindow : public LWindow, public LListener {
 public:
-    enum { class_ID = FOUR_CHAR_CODE("TWin") };
+    enum { class_ID = kClassWindow };
     explicit CTestWindow(LStream* inStream) : LWindow(inStream) {}
     ~CTestWindow() override { mThread->DeleteThread(); }
 
     void ListenToMessage(MessageT inMessage, void* ioParam) override {
         switch (inMessage) {
-        case 'TABS':
-            InstallPage(ResIDT(2000 + *static_cast<SInt32*>(ioParam)));
+        case kMsgTabs:
+            InstallPage(ResIDT(kLayoutTabPages + *static_cast<SInt32*>(ioParam)));
             break;
-        case 'NEXT': {
-            auto* mpv = dynamic_cast<LMultiPanelView*>(FindPaneByID('MPVW'));
+        case kMsgNext: {
+            auto* mpv = dynamic_cast<LMultiPanelView*>(FindPaneByID(kPanePanels));
             mpv->SwitchToPanel(SInt16(mpv->GetCurrentIndex() % mpv->GetPanelCount() + 1), true);
             break;
         }
-        case 'ALRT': {
+        case kMsgAlert: {
             LStr255 a("first"), b("second");
             ParamText(a, b, nullptr, nullptr);
-            DialogItemIndex item = NoteAlert(200, nullptr);
-            SetStatic('RSLT', std::to_string(item));
+            DialogItemIndex item = NoteAlert(kAlertSaid, nullptr);
+            SetStatic(kPaneResult, std::to_string(item));
             break;
         }
-        case 'THRW':
+        case kMsgThrow:
             LException::Throw(err_NilPointer);
         default:
             break;
@@ -67,27 +71,27 @@ public:
             text = "ctrl-" + text;
         if (inKeyEvent.what == autoKey)
             text += " repeat";
-        SetStatic('KEYS', text);
+        SetStatic(kPaneKeys, text);
         return true;
     }
 
-    void Tick() { SetStatic('TICK', std::to_string(++mTicks)); }
+    void Tick() { SetStatic(kPaneTick, std::to_string(++mTicks)); }
 
 protected:
     void FinishCreateSelf() override {
-        for (PaneIDT id : {PaneIDT('NEXT'), PaneIDT('ALRT'), PaneIDT('THRW')})
+        for (PaneIDT id : {kPaneNext, kPaneAlert, kPaneThrow})
             dynamic_cast<LPushButton*>(FindPaneByID(id))->AddListener(this);
-        auto* tabs = dynamic_cast<LTabsControl*>(FindPaneByID('TABS'));
+        auto* tabs = dynamic_cast<LTabsControl*>(FindPaneByID(kPaneTabs));
         tabs->AddListener(this);
         for (SInt16 i = 1; i <= 3; ++i) {
             Str255 title;
-            GetIndString(title, 128, i);
+            GetIndString(title, kTabTitles, i);
             ControlTabInfoRec rec{0, 0, {}};
             LString::CopyPStr(title, rec.name);
             tabs->SetMaxValue(tabs->GetMaxValue() + 1);
             tabs->SetDataTag(SInt16(tabs->GetMaxValue()), kControlTabInfoTag, sizeof rec, &rec);
         }
-        InstallPage(2001);
+        InstallPage(kLayoutTab1Page);
         mThread = new LSimpleThread(ThreadProc, this);
         mThread->Resume();
     }
@@ -101,13 +105,13 @@ private:
     }
 
     void InstallPage(ResIDT inLayout) {
-        auto* holder = dynamic_cast<LPlaceHolder*>(FindPaneByID('PHST'));
+        auto* holder = dynamic_cast<LPlaceHolder*>(FindPaneByID(kPanePlaceHolder));
         LView* page = UReanimator::CreateView(inLayout, holder, this);
         holder->InstallOccupant(page, -1);
         if (mPage)
             delete mPage;
         mPage = page;
-        if (auto* text = dynamic_cast<LTextEditView*>(FindPaneByID('TEXT'))) {
+        if (auto* text = dynamic_cast<LTextEditView*>(FindPaneByID(kPaneTab2Text))) {
             std::string lines;
             for (int i = 1; i <= 60; ++i)
                 lines += "Line " + std::to_string(i) + "\r";
@@ -141,7 +145,7 @@ public:
 
     Boolean ObeyCommand(CommandT inCommand, void* ioParam) override {
         if (inCommand == cmd_New) {
-            LWindow* w = LWindow::CreateWindow(1000, this);
+            LWindow* w = LWindow::CreateWindow(kLayoutWindow, this);
             ThrowIfNil_(w);
             w->Show();
             return true;
