@@ -11,6 +11,7 @@
 #include <Resources.h>
 #include <SystemFolder.h>
 
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -60,6 +61,11 @@ bool makeRef(short vol, long dir, const char* name, FSRef* ref) {
     return err == noErr && FSpMakeFSRef(&spec, ref) == noErr;
 }
 
+// Root's temporary-items folder is its own; only root may make and start what runs there.
+bool runsAsRoot() {
+    return geteuid() == 0;
+}
+
 } // namespace
 
 bool authorizeAndExecute(const char* tool, const char* const* args, bool closeFirst) {
@@ -87,12 +93,19 @@ bool authorizeAndExecute(const char* tool, const char* const* args, bool closeFi
 
 bool authorizeAndRestart(bool install) {
     String program;
-    if (install)
+    InstallState start = install ? stInstallLicense : stRemoving;
+    if (install) {
         program = Options.programPath;
-    else if (getUninstTmpPath(&program))
+    } else if (!runsAsRoot()) {
+        // This program again, as root, in the step that makes the temporary uninstaller:
+        // root then copies it and starts its own copy.
+        program = Options.programPath;
+        start = stRemoveAuthorize;
+    } else if (getUninstTmpPath(&program)) {
         throw XMox("Can't get uninstall tmp path");
+    }
     String state;
-    state.format("%d", install ? int(stInstallLicense) : int(stRemoving));
+    state.format("%d", int(start));
     const char* args[] = {state, install ? "INSTALL" : "REMOVE", nullptr};
     return authorizeAndExecute(program, args, true);
 }
@@ -138,6 +151,11 @@ bool isUninstaller() {
 }
 
 bool copyUninstToTmpDir() {
+    // What root is to run must be root's own copy: one made by a user could be swapped by
+    // any of that user's programs before it runs. authorizeAndRestart leaves the copy to a
+    // privileged run of this program.
+    if (!runsAsRoot())
+        return false;
     SInt16 appsVol = 0;
     long appsDir = 0;
     if (getSystemFolder(&appsVol, &appsDir, kApplicationsFolderType))
@@ -156,8 +174,13 @@ bool copyUninstToTmpDir() {
         return false;
     (void)DeleteDirectory(tmpVol, tmpDir, bundle.getPascalStr());
 
+    // A program folder that is not one plain name could lead the copy out of the
+    // Applications folder; then nothing is copied and the path lookup fails.
+    String dir = getIniString("ProgramFilesDir", "SystemInfo", "", "Installer.ini");
+    if (!isPlainName(dir))
+        return false;
     String source(":");
-    source += getIniString("ProgramFilesDir", "SystemInfo", "", "Installer.ini");
+    source += dir;
     source += ":";
     source += bundle;
     (void)installDirectory(appsVol, appsDir, source, tmpVol, tmpDir, bundle);

@@ -14,7 +14,9 @@
 bool authorizeAndExecute(const char* tool, const char* const* args, bool closeFirst);
 
 // Relaunches the installer (install) or the temporary uninstaller (removal) as
-// administrator. True when the right was not granted.
+// administrator. A removal asked for by a user who is not root starts this program again
+// as root in stRemoveAuthorize instead, so that root makes and starts its own temporary
+// copy. True when the right was not granted.
 bool authorizeAndRestart(bool install);
 
 // Runs `tool` as administrator with the first `argCount` entries of `args`, then the POSIX
@@ -30,8 +32,9 @@ bool setPermissions(short vRefNum, long dirID, const char* name, const char* mod
 // True when the running bundle carries the uninstaller marker.
 bool isUninstaller();
 
-// Copies the installed uninstaller into the temporary-items folder, execute bits set.
-// True only when the Applications or the temporary folder cannot be found.
+// Copies the installed uninstaller into root's temporary-items folder, execute bits set;
+// run by a user who is not root it leaves the copy to root and does nothing. True only
+// when the Applications or the temporary folder cannot be found.
 bool copyUninstToTmpDir();
 
 // POSIX path of the temporary uninstaller's executable.

@@ -4,6 +4,8 @@
 
 #include <AppleEvents.h>
 #include <Gestalt.h>
+#include <PrivilegedLaunch.h>
+#include <ProcessIds.h>
 #include <Processes.h>
 
 #include <cstring>
@@ -27,6 +29,15 @@ bool sendRestart(AEEventClass eventClass, const AEAddressDesc& target) {
     return true;
 }
 
+// Any user's program can take the name "loginwindow": only one of root's or of the user
+// the installer runs for may receive the restart request.
+bool trustedReceiver(const ProcessSerialNumber& psn) {
+    pid_t pid;
+    uid_t owner;
+    return processes::pidOf(&psn, pid) && processes::userOf(pid, owner) &&
+           (owner == 0 || owner == security::invokingUser());
+}
+
 void restartOsx() {
     ProcessSerialNumber psn = {0, kNoProcess};
     bool more;
@@ -43,7 +54,7 @@ void restartOsx() {
         info.processAppSpec = &spec;
         (void)GetProcessInformation(&psn, &info);
         name[name[0] + 1] = 0;
-        if (String(reinterpret_cast<char*>(name + 1)) == "loginwindow") {
+        if (String(reinterpret_cast<char*>(name + 1)) == "loginwindow" && trustedReceiver(psn)) {
             AEAddressDesc target;
             (void)AECreateDesc(typeProcessSerialNumber, &psn, sizeof psn, &target);
             bool made = sendRestart(kCoreEventClass, target);

@@ -5,6 +5,7 @@
 // system version cannot be read.
 bool isOsx();
 
-// Sends the restart event to every "loginwindow" process on Mac OS X, or to the Finder on
-// earlier systems. Every failure is silent: there is nothing useful left to tell the user.
+// Sends the restart event to every "loginwindow" process of root or of the user the
+// installer runs for on Mac OS X, or to the Finder on earlier systems. Every failure is
+// silent: there is nothing useful left to tell the user.
 void reboot();

@@ -12,6 +12,7 @@
 #include <Files.h>
 #include <Folders.h>
 #include <MacMemory.h>
+#include <PrivilegedLaunch.h>
 #include <Resources.h>
 
 #include <climits>
@@ -289,6 +290,13 @@ bool makeDesktopAliases() {
     if (pb.hFileInfo.ioFlAttrib & kioFlAttribDirMask) {
         info.fdType = FOUR_CHAR_CODE("fdrp");
         info.fdCreator = FOUR_CHAR_CODE("MACS");
+    }
+    // Root writes into the user's Desktop as that user: the alias and what is stored with it
+    // are then the user's, and nothing lands where the user could not write.
+    security::ActAsInvokingUser asUser;
+    if (!asUser.ok()) {
+        DisposeHandle(Handle(alias));
+        return true;
     }
     FSpCreateResFile(&aliasFile, info.fdCreator, info.fdType, smSystemScript);
     if (ResError() != noErr) {

@@ -47,6 +47,8 @@ int main(int argc, char* argv[]) {
             // A refused right ends the program silently.
             authorizeAndRestart(true);
         } else if (Options.state == stRemoveAuthorize) {
+            // Root copies and starts the temporary uninstaller; a user's run only asks for
+            // the right and starts this program as root in this same state to do that.
             if (copyUninstToTmpDir()) {
                 messageBox("Could not copy uninstaller to tmp folder");
                 return 0;

@@ -44,7 +44,7 @@ const UInt8 kControlDigitOne = 0x31;
 
 CMoxWindow::CMoxWindow(LStream* inStream)
     : LWindow(inStream), mAtmTotal(0), mCurrentPanel(nullptr), mThread(nullptr),
-      mAdvancedTabs(false) {}
+      mAdvancedTabs(false), mTotalSeen{0, 0}, mTotalCountersFetched(false) {}
 
 CMoxWindow::~CMoxWindow() {
     // An ended thread is gone already and must not be deleted again.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <LineRecords.h>
+#include <PageTexts.h>
 
 #include <LListener.h>
 #include <LSimpleThread.h>
@@ -60,4 +61,8 @@ private:
     LPane* mCurrentPanel;
     LSimpleThread* mThread;
     Boolean mAdvancedTabs;
+    // The counters that the running total last took in, and whether the ATM page's
+    // latest fetch brought them.
+    TotalCounters mTotalSeen;
+    Boolean mTotalCountersFetched;
 };

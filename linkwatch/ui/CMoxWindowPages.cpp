@@ -201,17 +201,20 @@ void CMoxWindow::installAtmPanel() {
 
 void CMoxWindow::FetchAtmStatistics() {
     std::memset(&mAdvancedStatus, 0, sizeof mAdvancedStatus);
-    // The counters feed the running total.
     for (UInt16 id : {kParamOpState, kParamAtm769, kParamAtm897, kParamAtm898, kParamAtm903,
-                      kParamAtm1023, kParamAtm899, kParamAtm773, kParamAtm901, kParamCounters})
+                      kParamAtm1023, kParamAtm899, kParamAtm773, kParamAtm901})
         GetAdvancedStatus(&mAdvancedStatus, kMarker, kQuery, id);
+    // The counters feed the running total; counters that did not come must not read as
+    // cleared ones.
+    mTotalCountersFetched = GetAdvancedStatus(&mAdvancedStatus, kMarker, kQuery, kParamCounters);
 }
 
 void CMoxWindow::UpdateAtmPage(tATM_STATISTICS statistics) {
     for (const AtmPane& pane : kAtmPanes) {
         if (pane.word == kAtmTotalWord) {
-            mAtmTotal += AtmTotalIncrement(mDslStatus.lineStatus.totalSelector,
-                                           mAdvancedStatus.lineCounters);
+            if (mTotalCountersFetched)
+                mAtmTotal += AtmTotalIncrement(mDslStatus.lineStatus.totalSelector,
+                                               mAdvancedStatus.lineCounters, mTotalSeen);
             WritePaneText(this, pane.paneId, LStr255(SInt32(mAtmTotal)));
         } else {
             WritePaneText(this, pane.paneId, LStr255(AtmWordShown(statistics.word[pane.word])));
@@ -229,10 +232,11 @@ void CMoxWindow::installDslAdvPanel() {
 
     FetchAdvancedStatus();
     if (mAdvancedStatus.opState == kOpStateShowtime) {
-        UpdateAdvancedDslPage(0);
-        // The page shows what the change detection holds.
+        // Drawn in full once: from here on the polls draw only what changed, also when
+        // this drawing stops at a missing pane.
         if (mCurrentPanel)
             mCurrentPanel->SetUserCon(1);
+        UpdateAdvancedDslPage(0);
     }
 }
 

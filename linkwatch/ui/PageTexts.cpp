@@ -69,6 +69,20 @@ std::string CounterText(UInt16 value) {
     return buffer;
 }
 
-UInt16 AtmTotalIncrement(UInt16 totalSelector, const tDSL_COUNTERS& lineCounters) {
-    return totalSelector == 0 ? lineCounters.word[10] : lineCounters.word[11];
+namespace {
+constexpr int kInterleavedBlocksWord = 10;
+constexpr int kFastBlocksWord = 11;
+
+UInt16 Moved(UInt16 now, UInt16& seen) {
+    UInt16 moved = now >= seen ? UInt16(now - seen) : now;
+    seen = now;
+    return moved;
+}
+} // namespace
+
+UInt16 AtmTotalIncrement(UInt16 totalSelector, const tDSL_COUNTERS& lineCounters,
+                         TotalCounters& seen) {
+    UInt16 interleaved = Moved(lineCounters.word[kInterleavedBlocksWord], seen.interleaved);
+    UInt16 fast = Moved(lineCounters.word[kFastBlocksWord], seen.fast);
+    return totalSelector == 0 ? interleaved : fast;
 }

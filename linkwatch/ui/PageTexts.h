@@ -36,6 +36,16 @@ std::string AttenuationText(SInt16 attenuation);
 std::string SnrMarginText(SInt8 snrMargin);
 std::string CounterText(UInt16 value);
 
-// What one drawing of the ATM page adds to the running total: counters word 10 when the
-// line status selects it (selector 0), else word 11.
-UInt16 AtmTotalIncrement(UInt16 totalSelector, const tDSL_COUNTERS& lineCounters);
+// Counters words 10 and 11 count the blocks that the modem could not correct on the
+// interleaved and on the fast path; the line status's selector names the path that the
+// line runs on (0: interleaved). The running total sums how far the path's counter moved
+// between drawings, so it counts blocks, not snapshots of a counter.
+struct TotalCounters {
+    UInt16 interleaved; // word 10 as the total last took it in
+    UInt16 fast;        // word 11
+};
+
+// What one drawing of the ATM page adds to the running total, and the counters it took
+// in. A counter that went down was cleared: all it shows now is new.
+UInt16 AtmTotalIncrement(UInt16 totalSelector, const tDSL_COUNTERS& lineCounters,
+                         TotalCounters& seen);

@@ -75,8 +75,9 @@ std::unique_ptr<Backend> makeHeadlessBackend();
 // The SDL2 backend, or null when SDL cannot reach a display. Only one may exist.
 std::unique_ptr<Backend> makeSdlBackend();
 
-// Writes 0x00RRGGBB pixels as an 8-bit RGB PNG. False on any failure, with errno-style
-// detail in `error`.
+// Writes 0x00RRGGBB pixels as an 8-bit RGB PNG into a new or existing regular file
+// (a symbolic link, FIFO or device is refused at once). False on any failure, with
+// errno-style detail in `error`.
 bool writePng(const std::string& path, const uint32_t* pixels, int width, int height,
               size_t rowPixels, std::string* error = nullptr);
 

@@ -2,12 +2,48 @@
 
 #include <png.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 namespace display {
+
+namespace {
+// Opens `path` for writing a picture: a new file or an existing regular one, never a
+// symbolic link, FIFO or device (a FIFO without a reader would block the caller in
+// open() until one comes). Null with `why` set when refused.
+FILE* openPictureFile(const std::string& path, std::string& why) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        int e = errno;
+        why = path + ": " + (e == ELOOP ? "is a symbolic link" : std::strerror(e));
+        return nullptr;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        why = path + ": not a regular file";
+        ::close(fd);
+        return nullptr;
+    }
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || ::ftruncate(fd, 0) != 0) {
+        why = path + ": " + std::strerror(errno);
+        ::close(fd);
+        return nullptr;
+    }
+    FILE* f = ::fdopen(fd, "wb");
+    if (f == nullptr) {
+        why = path + ": " + std::strerror(errno);
+        ::close(fd);
+    }
+    return f;
+}
+} // namespace
 
 bool writePng(const std::string& path, const uint32_t* pixels, int width, int height,
               size_t rowPixels, std::string* error) {
@@ -18,9 +54,10 @@ bool writePng(const std::string& path, const uint32_t* pixels, int width, int he
     };
     if (width <= 0 || height <= 0 || !pixels)
         return fail("empty image");
-    FILE* f = std::fopen(path.c_str(), "wb");
+    std::string why;
+    FILE* f = openPictureFile(path, why);
     if (!f)
-        return fail(path + ": " + std::strerror(errno));
+        return fail(why);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {

@@ -178,6 +178,21 @@ json Dump() {
         windows.push_back(jw);
     }
     j["windows"] = windows;
+    if (LMenuBar* bar = LMenuBar::GetCurrentMenuBar()) {
+        json menus = json::array();
+        for (const PP_Menu& m : bar->GetMenus()) {
+            json items = json::array();
+            for (const PP_MenuItem& it : m.items)
+                items.push_back({{"text", Utf8(it.text)},
+                                 {"command", it.command},
+                                 {"enabled", it.command != 0 &&
+                                                 LApplication::IsMenuCommandEnabled(it.command)}});
+            menus.push_back({{"title", Utf8(m.title)}, {"items", items}});
+        }
+        j["menuBar"] = {{"ownWindow", LWindow::GetMenuBarWindow() != nullptr}, {"menus", menus}};
+    } else {
+        j["menuBar"] = nullptr;
+    }
     if (sAlerts.empty()) {
         j["alert"] = nullptr;
     } else {
@@ -383,9 +398,11 @@ void Snapshot(const json& inRequest) {
     if (path.empty() || path[0] != '/')
         Fail("\"path\" must be absolute");
     const auto& list = LWindow::GetWindowList();
-    if (list.empty())
+    LWindow* w = list.empty() ? nullptr : list.front();
+    if ((w == nullptr || !w->IsVisibleSelf()) && LWindow::GetMenuBarWindow())
+        w = LWindow::GetMenuBarWindow(); // all the screen shows of the program
+    if (w == nullptr)
         Fail("no window");
-    LWindow* w = list.front();
     w->UpdatePort();
     SDimension16 size;
     w->GetFrameSize(size);

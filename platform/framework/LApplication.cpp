@@ -85,6 +85,9 @@ void UpdateWindows() {
         if (*alive && w->HasUpdate())
             w->UpdatePort();
     }
+    // With no window shown, the menu bar stays within reach until the program quits.
+    LApplication* app = LApplication::GetApplication();
+    LWindow::KeepMenuBarReachable(app != nullptr && !app->IsQuitting());
 }
 } // namespace
 
@@ -112,6 +115,7 @@ void LApplication::Run() {
         mState = programState_ProcessingEvents;
     while (mState != programState_Quitting)
         ProcessNextEvent();
+    LWindow::KeepMenuBarReachable(false);
 }
 
 void LApplication::HandleOpenApplication() {

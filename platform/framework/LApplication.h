@@ -27,6 +27,8 @@ public:
     virtual void SendAEQuit();
     virtual void DoQuit(SInt32 inSaveOption = 0);
     EProgramState GetState() const { return mState; }
+    // Quitting, or asked to quit.
+    Boolean IsQuitting() const { return mQuitRequested || mState == programState_Quitting; }
     // The error code that the open-application event ended with (0: none).
     SInt32 GetOpenAppError() const { return mOpenAppError; }
 

@@ -15,7 +15,9 @@
 #include <UAppearance.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace {
 std::vector<LWindow*> sWindows; // front first
@@ -46,6 +48,13 @@ LWindow::LWindow(LStream* inStream) : LView(inStream), LCommander(GetDefaultComm
     mScreenTop = mTop;
     mLeft = 0;
     mTop = 0;
+    // Its size is the size of the pixels it keeps: refused before any is allocated.
+    if (mWidth > kMaxWindowSide || mHeight > kMaxWindowSide)
+        throw LException(err_BadLayout, "layout " + std::to_string(inStream->GetLayoutID()) +
+                                            ": a window of " + std::to_string(mWidth) + " by " +
+                                            std::to_string(mHeight) +
+                                            " points is larger than a screen holds (at most " +
+                                            std::to_string(kMaxWindowSide) + " a side)");
     if (mWidth <= 0)
         mWidth = 200;
     if (mHeight <= 0)
@@ -55,6 +64,80 @@ LWindow::LWindow(LStream* inStream) : LView(inStream), LCommander(GetDefaultComm
     mVisible = inStream->ReadBool("visible", false);
     mClassID = inStream->GetClassID();
     InitWindow();
+}
+
+namespace {
+std::vector<std::string_view> MenuTitles(const LMenuBar& inBar) {
+    std::vector<std::string_view> titles;
+    for (const PP_Menu& m : inBar.GetMenus())
+        titles.push_back(m.title);
+    return titles;
+}
+
+// A menu's items as the look draws them, enabled as their commands are now.
+std::vector<UAppearance::MenuItem> MenuItems(const PP_Menu& inMenu) {
+    std::vector<UAppearance::MenuItem> items;
+    for (const PP_MenuItem& it : inMenu.items)
+        items.push_back({it.text == "-" ? std::string_view() : std::string_view(it.text),
+                         char(it.key),
+                         it.command != 0 && LApplication::IsMenuCommandEnabled(it.command)});
+    return items;
+}
+
+class MenuBarWindow final : public LWindow {
+public:
+    MenuBarWindow() : LWindow(MenuBarAlone{}) {}
+    void Select() override {} // the target stays where it is: the application
+    Boolean AllowClose() override { return false; }
+};
+// Kept apart from the program's windows, and from its commanders (the application's
+// deletion must not take it along): deleted only here.
+MenuBarWindow* sMenuBarWindow = nullptr;
+} // namespace
+
+LWindow::LWindow(MenuBarAlone) : LCommander(nullptr) {
+    mMenuBarAlone = true;
+    mHasCloseBox = false;
+    mVisible = false;
+    PP::StringToPStr(macroman::fromUtf8(program_invocation_short_name).value_or("Menus"), mTitle);
+    // Wide enough for every title, and tall enough below the strip for each menu to open.
+    mWidth = 160;
+    mHeight = 1;
+    if (LMenuBar* bar = LMenuBar::GetCurrentMenuBar()) {
+        const std::vector<std::string_view> titles = MenuTitles(*bar);
+        const Rect strip{0, 0, UAppearance::kMenuBarHeight, SInt16(kMaxWindowSide)};
+        for (size_t i = 0; i < titles.size(); ++i) {
+            Rect title = UAppearance::MenuTitleRect(strip, titles, SInt32(i + 1));
+            Rect menu = UAppearance::MenuFrame(Point{UAppearance::kMenuBarHeight, title.left},
+                                               MenuItems(bar->GetMenus()[i]));
+            mWidth = std::max<SInt16>(mWidth, SInt16(std::max(title.right, menu.right) + 8));
+            mHeight =
+                std::max<SInt16>(mHeight, SInt16(menu.bottom + 2 - UAppearance::kMenuBarHeight));
+        }
+    }
+    mWidth = std::min<SInt16>(mWidth, SInt16(kMaxWindowSide));
+    mHeight = std::min<SInt16>(mHeight, SInt16(kMaxWindowSide));
+    InitWindow();
+}
+
+LWindow* LWindow::GetMenuBarWindow() {
+    return sMenuBarWindow;
+}
+
+void LWindow::KeepMenuBarReachable(bool inWanted) {
+    LMenuBar* bar = LMenuBar::GetCurrentMenuBar();
+    bool wanted = inWanted && bar != nullptr && !bar->GetMenus().empty() &&
+                  std::none_of(sWindows.begin(), sWindows.end(),
+                               [](const LWindow* w) { return w->mVisible; });
+    if (!wanted) {
+        delete std::exchange(sMenuBarWindow, nullptr);
+        return;
+    }
+    if (sMenuBarWindow)
+        return;
+    sMenuBarWindow = new MenuBarWindow;
+    sMenuBarWindow->Show();
+    sMenuBarWindow->Draw(nullptr);
 }
 
 void LWindow::InitWindow() {
@@ -69,7 +152,8 @@ void LWindow::InitWindow() {
     mDisplayWindow = display::backend().createWindow(
         macroman::toUtf8(std::string_view(reinterpret_cast<const char*>(mTitle + 1), mTitle[0])),
         mWidth, mHeight + mBarHeight);
-    sWindows.push_back(this);
+    if (!mMenuBarAlone)
+        sWindows.push_back(this);
     mUpdateRects.push_back(Rect{0, 0, mHeight, mWidth});
 }
 
@@ -365,16 +449,6 @@ void LWindow::PresentScreen(const std::vector<uint32_t>& inPixels, const Rect& i
                                 inScreenRect);
 }
 
-namespace {
-std::vector<std::string_view> MenuTitles(const LMenuBar& inBar) {
-    std::vector<std::string_view> titles;
-    for (const PP_Menu& m : inBar.GetMenus())
-        titles.push_back(m.title);
-    return titles;
-}
-
-} // namespace
-
 void LWindow::DrawMenuBarStrip() {
     LMenuBar* bar = LMenuBar::GetCurrentMenuBar();
     if (mBarPort == nullptr || bar == nullptr)
@@ -415,11 +489,7 @@ void LWindow::TrackMenuBar(Point inWhereScreen) {
     for (;;) {
         // The open menu, drawn over a copy of the screen.
         const PP_Menu& m = bar->GetMenus()[size_t(menu - 1)];
-        std::vector<UAppearance::MenuItem> items;
-        for (const PP_MenuItem& it : m.items)
-            items.push_back({it.text == "-" ? std::string_view() : std::string_view(it.text),
-                             char(it.key),
-                             it.command != 0 && LApplication::IsMenuCommandEnabled(it.command)});
+        std::vector<UAppearance::MenuItem> items = MenuItems(m);
         Rect title = UAppearance::MenuTitleRect(barRect, titles, menu);
         Rect frame = UAppearance::MenuFrame(Point{mBarHeight, title.left}, items);
         std::copy(mScreen.begin(), mScreen.end(), overlay.begin());
@@ -487,6 +557,8 @@ LWindow* LWindow::FindDisplayWindow(const display::Window* inWindow) {
     for (LWindow* w : sWindows)
         if (w->mDisplayWindow.get() == inWindow)
             return w;
+    if (sMenuBarWindow && sMenuBarWindow->mDisplayWindow.get() == inWindow)
+        return sMenuBarWindow;
     return nullptr;
 }
 

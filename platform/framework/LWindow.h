@@ -17,6 +17,10 @@ class Window;
 class LWindow : public LView, public LCommander {
 public:
     enum { class_ID = FOUR_CHAR_CODE("wind") };
+    // The largest window a layout may ask for, in points a side: more than any screen
+    // shows (a 4K screen is 3840 by 2160), and the pixels a window keeps stay below
+    // 150 MB however a layout is made.
+    static constexpr SInt32 kMaxWindowSide = 4096;
 
     LWindow();
     explicit LWindow(LStream* inStream);
@@ -73,7 +77,17 @@ public:
     static const std::vector<LWindow*>& GetWindowList();
     static LWindow* FindDisplayWindow(const display::Window* inWindow);
 
+    // The menu bar in a window of its own, for a program with menus that shows no window:
+    // without it nobody could reach its menus, Quit among them. It is no window of the
+    // program's (not in GetWindowList, never the target). Null while not shown.
+    static LWindow* GetMenuBarWindow();
+    // Shows that window when `inWanted` and no window of the program is visible;
+    // otherwise removes it.
+    static void KeepMenuBarReachable(bool inWanted);
+
 protected:
+    struct MenuBarAlone {};
+    explicit LWindow(MenuBarAlone); // the strip, with room below for a menu to open
     void BeTarget() override;
     void FinishCreateSelf() override {}
 
@@ -87,6 +101,7 @@ private:
     void TrackMenuBar(Point inWhereScreen);
 
     Str255 mTitle;
+    bool mMenuBarAlone = false;
     ClassIDT mClassID = class_ID;
     Boolean mHasCloseBox = true;
     SInt32 mScreenLeft = 50;

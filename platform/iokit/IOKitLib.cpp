@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <pthread.h>
 #include <cstdarg>
@@ -38,8 +39,19 @@ struct Service {
     std::string path;
 };
 
+// Which socket file a service is: a driver that registers again under the same name is
+// another service.
+struct ServiceFile {
+    std::string path;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    int64_t changed = 0; // ns; tells a new file apart that was given a freed inode number
+    bool operator==(const ServiceFile&) const = default;
+};
+
 struct Connection {
     std::mutex lock;
+    ServiceFile service;
     std::unique_ptr<iokit::SocketChannel> channel; // null once the connection broke
 };
 
@@ -123,9 +135,66 @@ kern_return_t connectErrno(int err) {
     case EACCES:
     case EPERM:
         return kIOReturnNotPrivileged;
+    case ETIMEDOUT:
+        return kIOReturnTimeout;
     default:
         return kIOReturnError;
     }
+}
+
+// Services that ran out of time lately. The programs open a connection for every
+// request, and each would wait out the whole time limit again; a hung kernel driver
+// fails those opens at once instead, and so do these for a short while.
+class Unresponsive {
+public:
+    void mark(const ServiceFile& file) {
+        auto until = Clock::now() + std::chrono::milliseconds(iokit::notRespondingMs());
+        std::lock_guard<std::mutex> guard(mLock);
+        prune();
+        for (auto& e : mEntries)
+            if (e.file == file) {
+                e.until = until;
+                return;
+            }
+        mEntries.push_back({file, until});
+    }
+
+    bool marked(const ServiceFile& file) {
+        std::lock_guard<std::mutex> guard(mLock);
+        prune();
+        for (auto& e : mEntries)
+            if (e.file == file)
+                return true;
+        return false;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Entry {
+        ServiceFile file;
+        Clock::time_point until;
+    };
+    void prune() {
+        auto now = Clock::now();
+        std::erase_if(mEntries, [&](const Entry& e) { return e.until <= now; });
+    }
+    std::mutex mLock;
+    std::vector<Entry> mEntries;
+};
+
+Unresponsive& unresponsive() {
+    static Unresponsive* services = new Unresponsive; // outlives every static destructor
+    return *services;
+}
+
+// The result of an exchange that did not finish; one that ran out of time marks its
+// service.
+kern_return_t exchangeFailed(const iokit::SocketChannel& channel, const ServiceFile& service,
+                             kern_return_t otherwise) {
+    if (!channel.timedOut())
+        return otherwise;
+    unresponsive().mark(service);
+    return kIOReturnTimeout;
 }
 
 std::shared_ptr<Connection> findConnection(io_connect_t connect) {
@@ -157,6 +226,7 @@ kern_return_t callMethod(io_connect_t connect, uint32_t selector, const uint64_t
     if (!connection->channel)
         return kIOReturnNotOpen;
     iokit::SocketChannel& channel = *connection->channel;
+    channel.startExchange();
     kern_return_t result = kIOReturnError;
     iokit::FrameStatus status = iokit::FrameStatus::broken;
     if (iokit::writeCall(channel, selector, scalars, scalarCount, structure, structureSize,
@@ -164,11 +234,12 @@ kern_return_t callMethod(io_connect_t connect, uint32_t selector, const uint64_t
         status = iokit::readReply(channel, result, target);
     if (status == iokit::FrameStatus::ok)
         return result;
-    bool timedOut = channel.timedOut();
+    kern_return_t failure =
+        status == iokit::FrameStatus::malformed
+            ? kIOReturnIPCError
+            : exchangeFailed(channel, connection->service, kIOReturnNotResponding);
     connection->channel.reset();
-    if (status == iokit::FrameStatus::malformed)
-        return kIOReturnIPCError;
-    return timedOut ? kIOReturnTimeout : kIOReturnNotResponding;
+    return failure;
 }
 
 } // namespace
@@ -256,17 +327,21 @@ kern_return_t IOServiceOpen(io_service_t service, task_port_t owningTask, uint32
         return kIOReturnNoDevice;
     if (!S_ISSOCK(st.st_mode) || !acceptableOwner(st.st_uid))
         return kIOReturnNotPrivileged;
+    ServiceFile file{path, st.st_dev, st.st_ino,
+                     int64_t(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec};
+    if (unresponsive().marked(file))
+        return kIOReturnNotResponding;
 
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return kIOReturnNoResources;
+    // Connecting, the open and its answer share one time limit.
     auto channel = std::make_unique<iokit::SocketChannel>(fd, iokit::clientTimeoutMs());
-    int rc;
-    do {
-        rc = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0)
-        return connectErrno(errno);
+    if (int err = channel->connect(&address, sizeof address)) {
+        if (channel->timedOut())
+            unresponsive().mark(file);
+        return connectErrno(err);
+    }
     ucred peer{};
     socklen_t length = sizeof peer;
     if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 ||
@@ -278,11 +353,12 @@ kern_return_t IOServiceOpen(io_service_t service, task_port_t owningTask, uint32
     kern_return_t answer = kIOReturnError;
     if (!channel->write(frame.data(), frame.size()) ||
         iokit::readOpenAnswer(*channel, answer) != iokit::FrameStatus::ok)
-        return channel->timedOut() ? kIOReturnTimeout : kIOReturnNotResponding;
+        return exchangeFailed(*channel, file, kIOReturnNotResponding);
     if (answer != KERN_SUCCESS)
         return answer;
 
     auto connection = std::make_shared<Connection>();
+    connection->service = std::move(file);
     connection->channel = std::move(channel);
     *connect = objects().add(std::move(connection));
     return KERN_SUCCESS;

@@ -143,17 +143,6 @@ bool writeCall(SocketChannel& channel, uint32_t selector, const uint64_t* scalar
     return channel.write(parts, 3);
 }
 
-bool writeReply(SocketChannel& channel, const ReplyFrame& frame) {
-    if (frame.scalarOutput.size() > kMaxScalarCount)
-        return false;
-    uint8_t head[kMaxFrameHead];
-    uint32_t size = uint32_t(frame.structureOutput.size());
-    iovec parts[2] = {{head, frameHead(head, uint32_t(frame.result), frame.scalarOutput.data(),
-                                       uint32_t(frame.scalarOutput.size()), size)},
-                      {const_cast<uint8_t*>(frame.structureOutput.data()), size}};
-    return channel.write(parts, 2);
-}
-
 FrameStatus readOpen(ByteSource& in, OpenFrame& frame) {
     char magic[4];
     if (!in.read(magic, 4))
@@ -231,11 +220,18 @@ FrameStatus readReply(ByteSource& in, kern_return_t& result, ReplyTarget& target
     return FrameStatus::ok;
 }
 
-SocketChannel::SocketChannel(int fd, int timeoutMs, int readTimeoutMs)
-    : mFd(fd), mTimeoutMs(timeoutMs) {
-    int wait = readTimeoutMs > 0 ? readTimeoutMs : timeoutMs;
-    timeval tv{wait / 1000, (wait % 1000) * 1000};
-    ::setsockopt(mFd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+namespace {
+
+int64_t nowUs() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+SocketChannel::SocketChannel(int fd, int timeoutMs) : mFd(fd), mTimeoutMs(timeoutMs) {
+    startExchange();
 }
 
 SocketChannel::~SocketChannel() {
@@ -248,11 +244,52 @@ void SocketChannel::close() {
     mFd = -1;
 }
 
+void SocketChannel::startExchange() {
+    mDeadlineUs = nowUs() + int64_t(mTimeoutMs) * 1000;
+    mTimedOut = false;
+}
+
+int64_t SocketChannel::remainingUs() {
+    int64_t left = mDeadlineUs - nowUs();
+    if (left > 0)
+        return left;
+    mTimedOut = true;
+    return 0;
+}
+
+// A blocking call waits until its socket time-out at most; it is set again only when it
+// is off by more than a little, so that a reply that comes at once costs no extra call.
+void SocketChannel::limitWait(int option, int64_t& current, int64_t us) {
+    constexpr int64_t kSlackUs = 2000;
+    if (current != 0 && current - us <= kSlackUs && us - current <= kSlackUs)
+        return;
+    timeval tv{time_t(us / 1000000), suseconds_t(us % 1000000)};
+    if (::setsockopt(mFd, SOL_SOCKET, option, &tv, sizeof tv) == 0)
+        current = us;
+}
+
+int SocketChannel::connect(const void* address, unsigned length) {
+    for (;;) {
+        int64_t left = remainingUs();
+        if (left == 0)
+            return ETIMEDOUT;
+        // A Unix socket's connect waits for room in the listener's queue as a send
+        // waits for room, so the send time-out bounds it.
+        limitWait(SO_SNDTIMEO, mSendWaitUs, left);
+        if (::connect(mFd, static_cast<const sockaddr*>(address), socklen_t(length)) == 0)
+            return 0;
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            mTimedOut = true;
+            return ETIMEDOUT;
+        }
+        return errno;
+    }
+}
+
 bool SocketChannel::read(void* dest, size_t n) {
     auto* out = static_cast<uint8_t*>(dest);
-    // The clock is only read once a frame comes in pieces: a whole frame takes one recv.
-    int recvs = 0;
-    std::chrono::steady_clock::time_point deadline;
     while (n > 0) {
         if (mStart < mEnd) {
             size_t take = std::min(n, mEnd - mStart);
@@ -264,22 +301,19 @@ bool SocketChannel::read(void* dest, size_t n) {
         }
         if (mFd < 0)
             return false;
-        if (++recvs == 2) {
-            deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(mTimeoutMs);
-        } else if (recvs > 2 && std::chrono::steady_clock::now() > deadline) {
-            mTimedOut = true; // a peer that trickles bytes
+        int64_t left = remainingUs();
+        if (left == 0)
             return false;
-        }
+        limitWait(SO_RCVTIMEO, mRecvWaitUs, left);
         mStart = mEnd = 0;
         ssize_t got = ::recv(mFd, mBuffer, sizeof mBuffer, 0);
         if (got > 0) {
             mEnd = size_t(got);
             continue;
         }
-        if (got < 0 && errno == EINTR)
+        // A time-out of the socket's own is looked at against the deadline again.
+        if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
             continue;
-        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            mTimedOut = true;
         return false;
     }
     return true;
@@ -302,8 +336,6 @@ bool SocketChannel::write(const iovec* parts, int count) {
             --count;
         }
     };
-    bool waiting = false; // the clock is read only once the socket buffer is full
-    std::chrono::steady_clock::time_point deadline;
     for (skipSent(); count > 0; skipSent()) {
         if (mFd < 0)
             return false;
@@ -328,18 +360,11 @@ bool SocketChannel::write(const iovec* parts, int count) {
         if (put < 0 && errno == EINTR)
             continue;
         if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            auto now = std::chrono::steady_clock::now();
-            if (!waiting)
-                deadline = now + std::chrono::milliseconds(mTimeoutMs);
-            waiting = true;
-            auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
-            if (left <= 0) {
-                mTimedOut = true;
+            int64_t left = remainingUs();
+            if (left == 0)
                 return false;
-            }
             pollfd w{mFd, POLLOUT, 0};
-            if (::poll(&w, 1, int(left)) < 0 && errno != EINTR)
+            if (::poll(&w, 1, int((left + 999) / 1000)) < 0 && errno != EINTR)
                 return false;
             continue;
         }
@@ -355,7 +380,11 @@ int clientTimeoutMs() {
         if (end != s && *end == '\0' && v > 0 && v <= 3600000)
             return int(v);
     }
-    return 10000;
+    return 1000;
+}
+
+int notRespondingMs() {
+    return 3 * clientTimeoutMs();
 }
 
 } // namespace iokit

@@ -1,5 +1,6 @@
 // The user-client wire format, shared by the client calls and the service side: frame
-// encoders, frame readers over any byte source, and buffered socket I/O with time limits.
+// encoders, frame readers over any byte source, and the client's socket I/O with its
+// time limits.
 #pragma once
 
 #include <IOKitLib.h>
@@ -88,44 +89,57 @@ struct ReplyTarget {
 };
 FrameStatus readReply(ByteSource& in, kern_return_t& result, ReplyTarget& target);
 
-// A connected socket with buffered reads; every read and write gives up after the
-// time limit, so a silent or stuck peer cannot hang the caller.
+// The client's end of a connection, with buffered reads. Each exchange (connecting and
+// the open, or one method call and its reply) has one deadline for all of its sends and
+// receives, so a peer that stays silent, never accepts or sends a byte at a time cannot
+// keep the caller longer than the time limit.
 class SocketChannel : public ByteSource {
 public:
-    // `readTimeoutMs` bounds each wait for bytes; `timeoutMs` how long the rest of a read
-    // may trickle in once a first piece came, and how long a write may wait for room.
-    SocketChannel(int fd, int timeoutMs, int readTimeoutMs = 0);
+    SocketChannel(int fd, int timeoutMs);
     ~SocketChannel() override;
     SocketChannel(const SocketChannel&) = delete;
     SocketChannel& operator=(const SocketChannel&) = delete;
 
+    // The next exchange starts: it must be done within the time limit from now.
+    void startExchange();
+    // Connects within the exchange's time limit: 0, or the errno of the failure
+    // (ETIMEDOUT when the listener had no room in time).
+    int connect(const void* address, unsigned length);
     bool read(void* dest, size_t n) override;
     bool write(const void* data, size_t n);
     // The parts (at most four) in order, as one send when the socket buffer has room.
     bool write(const iovec* parts, int count);
-    // True when a whole buffered byte is waiting, without touching the socket.
-    bool hasBuffered() const { return mStart < mEnd; }
+    // Whether the exchange failed because its time ran out.
     bool timedOut() const { return mTimedOut; }
-    int fd() const { return mFd; }
     void close();
 
 private:
+    // Microseconds left of the exchange; 0 once it is over.
+    int64_t remainingUs();
+    // Lets a blocking call wait at most `us`.
+    void limitWait(int option, int64_t& current, int64_t us);
+
     int mFd;
     int mTimeoutMs;
+    int64_t mDeadlineUs = 0;
+    int64_t mRecvWaitUs = 0; // what SO_RCVTIMEO is set to
+    int64_t mSendWaitUs = 0; // what SO_SNDTIMEO is set to
     bool mTimedOut = false;
     uint8_t mBuffer[8192];
     size_t mStart = 0;
     size_t mEnd = 0;
 };
 
-// Frames sent straight from the caller's structure, without a copy; false when the
+// A call sent straight from the caller's structure, without a copy; false when the
 // frame breaks the limits or the channel fails.
 bool writeCall(SocketChannel& channel, uint32_t selector, const uint64_t* scalars,
                uint32_t scalarCount, const void* structure, uint32_t structureSize,
                uint32_t scalarOutputCapacity, uint32_t structureOutputCapacity);
-bool writeReply(SocketChannel& channel, const ReplyFrame& frame);
 
-// The client's time limit for one frame: IOKIT_TIMEOUT_MS, else 10 seconds.
+// The client's time limit for one exchange: IOKIT_TIMEOUT_MS, else one second.
 int clientTimeoutMs();
+
+// How long a service that ran out of time counts as not responding: three time limits.
+int notRespondingMs();
 
 } // namespace iokit

@@ -196,6 +196,8 @@ OSStatus AuthorizationExecuteWithPrivileges(AuthorizationRef authorization, cons
     request.argv.push_back(pathToTool);
     request.argv.insert(request.argv.end(), run.args.begin(), run.args.end());
     request.envp = security::cleanEnvironment(environ);
+    // Root passes on whom it runs for; the helper puts in the user who authenticated.
+    security::setInvokingUser(request.envp, security::invokingUser());
 
     int err = authorization->helper.running() ? authorization->helper.launch(request)
                                               : security::launchDetached(request);

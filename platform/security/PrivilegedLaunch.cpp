@@ -9,6 +9,10 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
+#include <optional>
+#include <pwd.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -136,7 +140,100 @@ void waitFor(pid_t pid) {
     }
 }
 
+// A user ID written in decimal, as sudo and pkexec write it; nothing for anything else.
+std::optional<uid_t> uidFrom(const char* text) {
+    if (!text || !*text || std::strlen(text) > 10)
+        return std::nullopt;
+    unsigned long long value = 0;
+    for (const char* p = text; *p; ++p) {
+        if (*p < '0' || *p > '9')
+            return std::nullopt;
+        value = value * 10 + unsigned(*p - '0');
+    }
+    if (value >= (unsigned long long)uid_t(-1))
+        return std::nullopt;
+    return uid_t(value);
+}
+
+// Who asked the elevation for this helper: sudo and pkexec say so, and otherwise it is the
+// real user of the process that started it (root, when root started it directly).
+uid_t helperCaller() {
+    for (const char* name : {"SUDO_UID", "PKEXEC_UID"})
+        if (std::optional<uid_t> uid = uidFrom(getenv(name)))
+            return *uid;
+    uid_t parent = 0;
+    return processes::realUserOf(getppid(), parent) ? parent : 0;
+}
+
 } // namespace
+
+uid_t invokingUser() {
+    uid_t real = getuid();
+    // Only root's environment comes from a privileged start or from root itself: anyone
+    // else's claim to act for another user means nothing.
+    if (real != 0 || geteuid() != 0)
+        return real;
+    for (const char* name : {kInvokingUserVariable, "SUDO_UID", "PKEXEC_UID"})
+        if (std::optional<uid_t> uid = uidFrom(getenv(name)))
+            return *uid;
+    return 0;
+}
+
+void setInvokingUser(std::vector<std::string>& envp, uid_t uid) {
+    std::string prefix = std::string(kInvokingUserVariable) + "=";
+    std::erase_if(envp, [&](const std::string& entry) { return entry.rfind(prefix, 0) == 0; });
+    envp.push_back(prefix + std::to_string(uid));
+}
+
+ActAsInvokingUser::ActAsInvokingUser() {
+    uid_t user = invokingUser();
+    needed = geteuid() == 0 && user != 0;
+    if (!needed)
+        return;
+    // The user's own groups, so that nothing of root's groups is left to write with.
+    struct passwd pw, *found = nullptr;
+    std::vector<char> buf(16384);
+    if (getpwuid_r(user, &pw, buf.data(), buf.size(), &found) != 0 || !found)
+        return;
+    std::vector<gid_t> groups(64);
+    int count = int(groups.size());
+    if (getgrouplist(pw.pw_name, pw.pw_gid, groups.data(), &count) < 0) {
+        groups.resize(size_t(count));
+        if (getgrouplist(pw.pw_name, pw.pw_gid, groups.data(), &count) < 0)
+            return;
+    }
+    groups.resize(size_t(count));
+
+    savedGid = getegid();
+    int saved = getgroups(0, nullptr);
+    savedGroups.resize(size_t(saved > 0 ? saved : 0));
+    if (saved < 0 || getgroups(saved, savedGroups.data()) != saved)
+        return;
+    savedDumpable = prctl(PR_GET_DUMPABLE);
+    if (setgroups(groups.size(), groups.data()) != 0 || setegid(pw.pw_gid) != 0 ||
+        seteuid(user) != 0) {
+        restore();
+        return;
+    }
+    // A change of the effective user makes the process undumpable, which would hand its
+    // /proc entries to root and out of the user's reach: the toolbox reads its own there.
+    prctl(PR_SET_DUMPABLE, 1);
+    changed = true;
+}
+
+ActAsInvokingUser::~ActAsInvokingUser() {
+    if (changed)
+        restore();
+}
+
+void ActAsInvokingUser::restore() {
+    // The saved user ID is still root's, so these cannot be refused.
+    (void)!seteuid(0);
+    (void)!setegid(savedGid);
+    (void)!setgroups(savedGroups.size(), savedGroups.data());
+    if (savedDumpable >= 0)
+        prctl(PR_SET_DUMPABLE, savedDumpable);
+}
 
 std::vector<std::string> cleanEnvironment(const char* const* environ) {
     std::vector<std::string> env;
@@ -362,6 +459,7 @@ void HelperSession::stop() {
 int serveHelperRequests(int in, int out) {
     if (geteuid() != 0)
         return 1;
+    const uid_t caller = helperCaller();
     const char ready = 'R';
     if (!writeAll(out, &ready, 1))
         return 1;
@@ -375,9 +473,12 @@ int serveHelperRequests(int in, int out) {
         if (!readAll(in, body.data(), body.size()))
             return 1;
         LaunchRequest request;
-        std::int32_t reply = decodeLaunchRequest(body.data(), body.size(), &request)
-                                 ? launchDetached(request)
-                                 : EINVAL;
+        std::int32_t reply = EINVAL;
+        if (decodeLaunchRequest(body.data(), body.size(), &request)) {
+            // The caller does not get to say whom the started program acts for.
+            setInvokingUser(request.envp, caller);
+            reply = launchDetached(request);
+        }
         if (!writeAll(out, &reply, sizeof reply))
             return 1;
     }

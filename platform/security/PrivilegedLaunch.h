@@ -1,6 +1,7 @@
 // How a privileged program is started: the clean environment it gets, the detached start
 // that leaves no child behind, and the helper that does the start as root for a caller
-// that is not root. Used by Authorization.cpp; declared here for the tests.
+// that is not root. Used by Authorization.cpp; declared here for the tests. Also the user
+// on whose behalf a privileged program runs, for the few things that must be that user's.
 #pragma once
 
 #include <MacTypes.h>
@@ -8,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace security {
@@ -32,6 +34,40 @@ std::vector<std::uint8_t> encodeLaunchRequest(const LaunchRequest& request);
 // False for anything malformed: short or surplus bytes, counts past the data, a NUL
 // inside a text, a relative path or an empty argument vector.
 bool decodeLaunchRequest(const std::uint8_t* data, std::size_t size, LaunchRequest* request);
+
+// The variable in which a privileged start names the user it was made for: the one who
+// authenticated (the sudo or pkexec caller), or whoever the starting root program runs
+// for. Only the starts set it; a value in the caller's environment is never passed on.
+inline constexpr const char kInvokingUserVariable[] = "AUTHORIZATION_INVOKING_UID";
+
+// The user on whose behalf this program runs. A program that is not root runs for its own
+// real user. Root runs for the user its privileged start names, else for the sudo or
+// pkexec caller that started it (SUDO_UID, PKEXEC_UID), else for root.
+uid_t invokingUser();
+
+// Replaces whatever `envp` says of the invoking user by `uid`.
+void setInvokingUser(std::vector<std::string>& envp, uid_t uid);
+
+// While it lives, root's file-system access is that of the invoking user: what it makes
+// belongs to that user, and it cannot write where that user could not. Nothing changes
+// for a program that is not root or that runs for root.
+class ActAsInvokingUser {
+public:
+    ActAsInvokingUser();
+    ActAsInvokingUser(const ActAsInvokingUser&) = delete;
+    ActAsInvokingUser& operator=(const ActAsInvokingUser&) = delete;
+    ~ActAsInvokingUser();
+    // False when the change was needed and could not be made: then write nothing.
+    bool ok() const { return changed || !needed; }
+
+private:
+    bool needed = false;
+    bool changed = false;
+    gid_t savedGid = 0;
+    std::vector<gid_t> savedGroups;
+    int savedDumpable = 0;
+    void restore();
+};
 
 // The argument that makes a program linked with this library serve as the helper.
 inline constexpr const char kHelperArgument[] = "--privileged-launch-helper";

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 using namespace UAppearance;
 
@@ -269,16 +271,103 @@ TEST_F(AppearanceTest, TextWrapsAndScrolls) {
     EXPECT_NE(top, scrolled);
 }
 
+// Frames far past the port, inverted frames and odd arguments: whatever is drawn stays
+// inside the clip, and nothing is written outside the port's pixels. The port lies inside
+// a larger buffer whose margin must keep its colour, so a spill shows in every build, not
+// only under AddressSanitizer.
 TEST_F(AppearanceTest, ExtremeFramesNeitherCrashNorSpill) {
+    constexpr int kMargin = 16, kWidth = 240, kHeight = 120, kRow = kWidth + 2 * kMargin;
+    constexpr uint32_t kPaper = 0x00FF00;
+    std::vector<uint32_t> buffer(size_t(kRow) * (kHeight + 2 * kMargin));
+    const Rect bounds{0, 0, kHeight, kWidth};
+    GWorldPtr guarded = nullptr;
+    ASSERT_EQ(NewGWorldFromPtr(&guarded, k32ARGBPixelFormat, &bounds, nullptr, nullptr, 0,
+                               reinterpret_cast<Ptr>(buffer.data() + kMargin * kRow + kMargin),
+                               kRow * 4),
+              noErr);
+    SetGWorld(guarded, nullptr);
+    const Rect clip{20, 30, 100, 200};
+    // Draws on fresh paper, clipped; then every pixel of the buffer outside the clip (port
+    // coordinates, margin included) must still be paper.
+    auto check = [&](const char* what, const std::function<void()>& draw) {
+        SCOPED_TRACE(what);
+        std::fill(buffer.begin(), buffer.end(), kPaper);
+        ClipRect(&clip);
+        draw();
+        for (int v = -kMargin; v < kHeight + kMargin; ++v)
+            for (int h = -kMargin; h < kWidth + kMargin; ++h) {
+                bool in = v >= clip.top && v < clip.bottom && h >= clip.left && h < clip.right;
+                uint32_t p = buffer[size_t(v + kMargin) * kRow + size_t(h + kMargin)] & 0xFFFFFF;
+                if (!in && p != kPaper) {
+                    ADD_FAILURE() << "drawn outside the clip at " << h << "," << v;
+                    return;
+                }
+            }
+    };
     const Rect huge{-32768, -32768, 32767, 32767};
     const Rect inverted{100, 100, 10, 10};
     for (const Drawer& d : kDrawers) {
         SCOPED_TRACE(d.name);
-        d.draw(huge, kStateFocused);
-        clear(0x00FF00);
-        d.draw(inverted, kStateNormal);
+        check("huge", [&] { d.draw(huge, kStateFocused); });
+        check("inverted", [&] { d.draw(inverted, kStateNormal); });
     }
-    DrawEditField(Rect{10, 10, 30, 100}, "abc", -5, 99, true, kStateNormal);
-    DrawScrollBar(Rect{0, 0, 4, 4}, -10, 0, 0, kPartThumb, kStateNormal);
-    DrawTabs(Rect{0, 0, 100, 200}, {}, 1, 1, kStateNormal);
+    // Out-of-range selections, values and tab numbers, on frames across the clip's edge
+    // or wholly outside it.
+    check("edit field", [] {
+        DrawEditField(Rect{10, 10, 30, 100}, "abc", -5, 99, true, kStateNormal);
+    });
+    check("scroll bar", [] {
+        DrawScrollBar(Rect{0, 0, 4, 4}, -10, 0, 0, kPartThumb, kStateNormal);
+    });
+    check("tabs", [] { DrawTabs(Rect{0, 0, 100, 200}, {}, 1, 1, kStateNormal); });
+    SetGWorld(world_, nullptr);
+    DisposeGWorld(guarded);
+}
+
+TEST_F(AppearanceTest, AppleMarkKeepsClearOfTheBarsTopEdge) {
+    const std::vector<std::string_view> menus = {"\x14", "File"};
+    Rect bar{0, 0, kMenuBarHeight, 240};
+    clear(0);
+    DrawMenuBar(bar, menus, 0, kStateNormal);
+    Rect apple = MenuTitleRect(bar, menus, 1);
+    auto ink = [&](int row) {
+        int n = 0;
+        for (int h = apple.left; h < apple.right; ++h)
+            n += (at(h, row) & 0xFF) < 0x80;
+        return n;
+    };
+    for (int row = 0; row < 2; ++row)
+        EXPECT_EQ(ink(row), 0) << "row " << row;
+    int drawn = 0;
+    for (int row = 2; row < kMenuBarHeight - 1; ++row)
+        drawn += ink(row);
+    EXPECT_GT(drawn, 40) << "the mark itself";
+}
+
+TEST_F(AppearanceTest, SqueezedTabsKeepRoomAroundTheirTitles) {
+    // Titles that do not fit with the usual padding, one much longer than the rest.
+    const std::vector<std::string_view> titles = {"DSL Status", "System Info", "Configuration",
+                                                  "ATM Statistics", "Advanced"};
+    Rect area{0, 0, 60, 480};
+    GWorldPtr wide = nullptr;
+    ASSERT_EQ(NewGWorld(&wide, 32, &area, nullptr, nullptr, 0), noErr);
+    SetGWorld(wide, nullptr);
+    auto* base = reinterpret_cast<uint32_t*>(GetPixBaseAddr(GetGWorldPixMap(wide)));
+    long row = (*GetGWorldPixMap(wide))->pixelRowBytes / 4;
+    DrawTabs(area, titles, 0, 0, kStateNormal);
+    for (SInt32 i = 1; i <= SInt32(titles.size()); ++i) {
+        Rect t = TabRect(area, titles, i);
+        SCOPED_TRACE(titles[size_t(i - 1)]);
+        ASSERT_GE(t.left, area.left);
+        ASSERT_LE(t.right, area.right);
+        // No text within 5 pixels of the tab's edges; the outermost pixel is the separator's
+        // or the border's.
+        for (int v = t.top + 4; v < t.bottom - 4; ++v)
+            for (int d = 2; d <= 5; ++d)
+                for (int x : {t.left + d, t.right - d}) {
+                    EXPECT_GE(base[v * row + x] & 0xFF, 0x90u) << x << "," << v;
+                }
+    }
+    SetGWorld(world_, nullptr);
+    DisposeGWorld(wide);
 }

@@ -2,6 +2,7 @@
 // expected title, takes a click, and its snapshot is the picture on the screen.
 // SMOKE_APP names the program, SMOKE_TITLE the title of its first window.
 #include <Display.h>
+#include <MacRoman.h>
 #include <UAppearance.h>
 
 #include <nlohmann/json.hpp>
@@ -433,6 +434,91 @@ TEST(Smoke, RealMouseAndKeysReachTheTestApplication) {
         EXPECT_TRUE(quiet["alert"].is_null()) << "letting go on the title chose an item";
         p.request({{"cmd", "menu"}, {"command", 10}});
         EXPECT_TRUE(p.exited(seconds(10)));
+    }
+    fs::remove_all(dir);
+    XCloseDisplay(x);
+}
+
+// With its window closed the test application still has its menu bar, in a small window of
+// its own on the screen; a person pulls down File there and lets go on Quit, and the
+// program ends.
+TEST(Smoke, RealMouseQuitsFromTheMenuBarsOwnWindow) {
+    const char* app = std::getenv("SMOKE_APP");
+    Display* x = XOpenDisplay(nullptr);
+    XSetErrorHandler(ignoreXErrors);
+    if (!app || !std::getenv("SMOKE_REAL_INPUT") || !x)
+        GTEST_SKIP() << "needs SMOKE_APP, SMOKE_REAL_INPUT and an X display";
+    fs::path dir = fs::temp_directory_path() / ("smoke-menubar-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string name = fs::path(app).filename().string(); // the menu bar window's title
+    waitUntilNoWindowTitled(x, name);
+    {
+        Program p(app, dir);
+        ASSERT_TRUE(p.connect(seconds(20)));
+        for (int i = 0; i < 200 && !findByTitle(x, "Framework Test", DefaultRootWindow(x), p.pid());
+             ++i)
+            std::this_thread::sleep_for(milliseconds(50));
+        EXPECT_EQ(findByTitle(x, name, DefaultRootWindow(x), p.pid()), 0u)
+            << "a menu bar window while the program's window shows";
+        ASSERT_TRUE(p.request({{"cmd", "close"}}).value("ok", false));
+        ::Window xw = 0;
+        for (int i = 0; i < 200 && !(xw = findByTitle(x, name, DefaultRootWindow(x), p.pid())); ++i)
+            std::this_thread::sleep_for(milliseconds(50));
+        ASSERT_NE(xw, 0u) << "no window titled " << name << " holds the menu bar";
+        json bar = p.request({{"cmd", "dump"}})["menuBar"];
+        ASSERT_TRUE(bar.value("ownWindow", false)) << bar.dump();
+
+        // Where File and its Quit lie, as the look lays them out.
+        std::vector<std::string> titles;
+        for (const json& m : bar["menus"])
+            titles.push_back(macroman::fromUtf8(m["title"].get<std::string>()).value_or("?"));
+        std::vector<std::string_view> views(titles.begin(), titles.end());
+        std::string shot = (dir / "bar.png").string();
+        ASSERT_TRUE(p.request({{"cmd", "snapshot"}, {"path", shot}}).value("ok", false));
+        Image img = readPng(shot);
+        ASSERT_GT(img.width, 0);
+        XWindowAttributes a;
+        ASSERT_TRUE(XGetWindowAttributes(x, xw, &a));
+        const int scale = std::max(1, a.width / img.width);
+        const SInt16 height = UAppearance::kMenuBarHeight;
+        const Rect strip{0, 0, height, SInt16(img.width)};
+        size_t file = 0;
+        while (file < titles.size() && titles[file] != "File")
+            ++file;
+        ASSERT_LT(file, titles.size()) << bar.dump();
+        Rect title = UAppearance::MenuTitleRect(strip, views, SInt32(file + 1));
+        std::vector<UAppearance::MenuItem> items;
+        std::vector<std::string> texts;
+        for (const json& it : bar["menus"][file]["items"])
+            texts.push_back(it["text"].get<std::string>());
+        for (const std::string& t : texts)
+            items.push_back({t == "-" ? std::string_view() : std::string_view(t), 0, true});
+        Rect menu = UAppearance::MenuFrame(Point{height, title.left}, items);
+        Point quit{0, SInt16((menu.left + menu.right) / 2)};
+        for (SInt16 v = menu.top; v < menu.bottom && quit.v == 0; ++v)
+            if (UAppearance::MenuItemAt(menu, items, Point{v, quit.h}) == SInt32(texts.size()))
+                quit.v = SInt16(v + 4);
+        ASSERT_NE(quit.v, 0) << "no Quit item in " << bar.dump();
+        ASSERT_LE(quit.v * scale, a.height) << "the window leaves no room for the menu to open";
+
+        int rx, ry;
+        ::Window child;
+        XTranslateCoordinates(x, xw, DefaultRootWindow(x), (title.left + title.right) / 2 * scale,
+                              height / 2 * scale, &rx, &ry, &child);
+        XTestFakeMotionEvent(x, -1, rx, ry, CurrentTime);
+        XTestFakeButtonEvent(x, 1, True, CurrentTime);
+        XFlush(x);
+        std::this_thread::sleep_for(milliseconds(200));
+        XTranslateCoordinates(x, xw, DefaultRootWindow(x), quit.h * scale, quit.v * scale, &rx, &ry,
+                              &child);
+        XTestFakeMotionEvent(x, -1, rx, ry, CurrentTime);
+        XFlush(x);
+        std::this_thread::sleep_for(milliseconds(200));
+        XTestFakeButtonEvent(x, 1, False, CurrentTime);
+        XFlush(x);
+        int status = -1;
+        EXPECT_TRUE(p.exited(seconds(10), &status)) << "Quit from the menu bar did not end it";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     }
     fs::remove_all(dir);
     XCloseDisplay(x);

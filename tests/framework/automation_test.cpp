@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using nlohmann::json;
 using testapp::Code;
@@ -169,15 +170,62 @@ TEST_F(AppTest, CommandsStatusMenusCloseAndQuit) {
     in.read(sig, 8);
     EXPECT_EQ(std::string(sig + 1, 3), "PNG");
     std::remove(png.c_str());
+    EXPECT_FALSE(Dump()["menuBar"]["ownWindow"].get<bool>()) << "the window holds the menu bar";
     Ok({{"cmd", "close"}});
     json d = Dump();
     EXPECT_TRUE(d["windows"].empty());
+    // With no window the menu bar keeps a window of its own, which the snapshot shows.
+    EXPECT_TRUE(d["menuBar"]["ownWindow"].get<bool>()) << d.dump();
+    ASSERT_EQ(d["menuBar"]["menus"].size(), 2u) << d.dump();
+    EXPECT_EQ(d["menuBar"]["menus"][1]["title"], "File");
+    EXPECT_EQ(d["menuBar"]["menus"][1]["items"][0],
+              json({{"text", "New"}, {"command", 2}, {"enabled", true}}));
+    Ok({{"cmd", "snapshot"}, {"path", png}});
+    in = std::ifstream(png, std::ios::binary);
+    in.read(sig, 8);
+    EXPECT_EQ(std::string(sig + 1, 3), "PNG") << "a snapshot of the menu bar's own window";
+    std::remove(png.c_str());
     EXPECT_TRUE(mConn.Ask({{"cmd", "status"}, {"command", 2}})["enabled"].get<bool>());
     Ok({{"cmd", "menu"}, {"command", 2}}); // New opens the window again
-    EXPECT_EQ(Dump()["windows"].size(), 1u);
+    d = Dump();
+    EXPECT_EQ(d["windows"].size(), 1u);
+    EXPECT_FALSE(d["menuBar"]["ownWindow"].get<bool>()) << "gone once a window shows";
     mConn.Send({{"cmd", "menu"}, {"command", 10}}); // may go unanswered
     EXPECT_EQ(mApp.WaitExit(), 0);
     EXPECT_FALSE(std::filesystem::exists(mApp.SocketPath())) << "the socket goes at exit";
+}
+
+// A snapshot goes only into a new or regular file: a FIFO without a reader would hold the
+// program in open() until one came, and a link would write wherever it points.
+TEST_F(AppTest, SnapshotRefusesAnythingButANewOrRegularFile) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("pp-snapshot-" + std::to_string(mApp.Pid()));
+    fs::create_directories(dir);
+    auto contents = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    std::ofstream(dir / "target") << "keep";
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    fs::create_symlink(dir / "target", dir / "link");
+    fs::create_symlink(dir / "absent", dir / "dangling");
+    fs::create_directory(dir / "folder");
+    for (const char* name : {"fifo", "link", "dangling", "folder"}) {
+        json a = mConn.Ask({{"cmd", "snapshot"}, {"path", (dir / name).string()}});
+        EXPECT_FALSE(a["ok"].get<bool>()) << name << ": " << a.dump();
+        EXPECT_TRUE(a["error"].is_string()) << name;
+    }
+    EXPECT_EQ(contents(dir / "target"), "keep") << "the link's target is untouched";
+    EXPECT_FALSE(fs::exists(dir / "absent")) << "nothing made where a link points";
+    // An existing regular file is replaced whole; a new one is made.
+    std::ofstream(dir / "old.png") << std::string(100000, 'x');
+    for (const char* name : {"old.png", "new.png"}) {
+        Ok({{"cmd", "snapshot"}, {"path", (dir / name).string()}});
+        std::string png = contents(dir / name);
+        EXPECT_EQ(png.substr(1, 3), "PNG") << name;
+        EXPECT_EQ(png.find("xxxx"), std::string::npos) << name << ": old bytes left";
+    }
+    fs::remove_all(dir);
 }
 
 } // namespace

@@ -74,14 +74,20 @@ TEST(Broadcast, ListenerAddedDuringABroadcastHearsOnlyLaterOnes) {
     EXPECT_EQ(late.heard, (std::vector<MessageT>{2}));
 }
 
+// A deleted listener takes itself off its broadcasters' lists: the broadcaster no longer
+// has it, and the next broadcast reaches the listeners on either side of it.
 TEST(Broadcast, DeletingAListenerUnregistersIt) {
     LBroadcaster b;
-    {
-        Recorder gone;
-        b.AddListener(&gone);
-    }
-    b.BroadcastMessage(3); // must not reach the destroyed listener
-    SUCCEED();
+    Recorder before, after;
+    auto* gone = new Recorder;
+    b.AddListener(&before);
+    b.AddListener(gone);
+    b.AddListener(&after);
+    delete gone;
+    EXPECT_FALSE(b.HasListener(gone)) << "the deleted listener is still registered";
+    b.BroadcastMessage(3);
+    EXPECT_EQ(before.heard, (std::vector<MessageT>{3}));
+    EXPECT_EQ(after.heard, (std::vector<MessageT>{3}));
 }
 
 } // namespace

@@ -124,6 +124,16 @@ TEST_F(LayoutTest, BadLayoutsRaiseTheFrameworkExceptionAndLeaveNothing) {
         {"view given as a window", [&](ResourceScope& r) { r.AddRaw(1, bytes); }, true,
          err_WrongClass},
         {"empty resource", [](ResourceScope& r) { r.AddRaw(1, {}); }, false, err_BadLayout},
+        {"window wider than a screen",
+         [](ResourceScope& r) {
+             r.AddLayout(1, Obj(kWind, 5, {0, 0, 4097, 10}, {Obj(kCounted, 6, {})}));
+         },
+         true, err_BadLayout},
+        {"window taller than a screen",
+         [](ResourceScope& r) {
+             r.AddLayout(1, Obj(kWind, 5, {0, 0, 10, 32000}));
+         },
+         true, err_BadLayout},
     };
     // Every cut of a good stream short of its end is a truncated stream.
     for (size_t cut : {size_t(3), size_t(6), size_t(10), bytes.size() / 2, bytes.size() - 1})
@@ -148,6 +158,28 @@ TEST_F(LayoutTest, BadLayoutsRaiseTheFrameworkExceptionAndLeaveNothing) {
         EXPECT_TRUE(host.GetSubPanes().empty()) << c.what;
         EXPECT_TRUE(LWindow::GetWindowList().empty()) << c.what;
     }
+}
+
+// A window's size is the size of the pixels it keeps: a layout asking for more than a
+// screen holds is refused with a message that says so, while the largest allowed builds.
+TEST_F(LayoutTest, WindowSizeIsBoundedByWhatAScreenHolds) {
+    mRes.AddLayout(20, Obj(kWind, 20, {0, 0, 20000, 19000}));
+    try {
+        LWindow::CreateWindow(20, nullptr);
+        ADD_FAILURE() << "a window of 20000 by 19000 was built";
+    } catch (const LException& e) {
+        EXPECT_EQ(e.GetErrorCode(), err_BadLayout);
+        EXPECT_NE(std::string(e.what()).find("20000 by 19000"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("4096"), std::string::npos) << e.what();
+    }
+    mRes.AddLayout(21, Obj(kWind, 21, {0, 0, LWindow::kMaxWindowSide, 8}));
+    LWindow* w = LWindow::CreateWindow(21, nullptr);
+    ASSERT_NE(w, nullptr);
+    SDimension16 size;
+    w->GetFrameSize(size);
+    EXPECT_EQ(size.width, LWindow::kMaxWindowSide);
+    EXPECT_EQ(w->GetPixels().size(), size_t(LWindow::kMaxWindowSide) * 8);
+    delete w;
 }
 
 // A window whose set-up fails, or that closes itself while being set up.

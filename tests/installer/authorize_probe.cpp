@@ -2,7 +2,9 @@
 // does, and prints each result on a line of its own ("XMox: <message>" for an exception).
 //   authorize_probe isuninst | copy | tmppath | restart-install PROGRAM | restart-remove
 //                 | unix FOLDER NAME|- TOOL COUNT ARGS... | setperm FOLDER NAME|- MODE OWNER|-
-// FOLDER is a POSIX path; "-" stands for no name or no owner.
+//                 | as UID
+// FOLDER is a POSIX path; "-" stands for no name or no owner. "as" prints nothing: the
+// calls after it run as that user (and its group of the same number), as root started.
 #include <Authorize.h>
 #include <COptions.h>
 #include <XMox.h>
@@ -12,7 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <grp.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -53,6 +57,13 @@ int main(int argc, char** argv) {
                 used = 2;
                 Options.programPath = argv[i + 1];
                 std::printf("%d\n", authorizeAndRestart(true));
+            } else if (cmd == "as" && i + 1 < argc) {
+                used = 2;
+                auto uid = uid_t(std::atoi(argv[i + 1]));
+                if (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0) {
+                    std::fprintf(stderr, "authorize_probe: cannot become user %u\n", unsigned(uid));
+                    return 2;
+                }
             } else if (cmd == "restart-remove") {
                 std::printf("%d\n", authorizeAndRestart(false));
             } else if (cmd == "unix" && i + 4 < argc && i + 5 + std::atoi(argv[i + 4]) <= argc) {

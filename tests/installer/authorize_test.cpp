@@ -36,8 +36,7 @@ protected:
         fs::create_directories(contents / "MacOS");
         fs::create_directories(contents / "InstallerFiles");
         write(contents / "PkgInfo", "APPL????");
-        write(contents / "InstallerFiles" / "Installer.ini",
-              "[SystemInfo]\r\nLanguage=English\r\nProgramFilesDir=ADSL Modem\r\n");
+        settings("ADSL Modem");
         write(contents / "InstallerFiles" / "Strings.ini",
               std::string("[English]\r\nUNINSTALL=") + kUninstaller + "\r\n");
         exe = contents / "MacOS" / "Installer";
@@ -52,14 +51,18 @@ protected:
             fs::remove_all(root);
     }
 
+    void settings(const std::string& programFilesDir) {
+        write(contents / "InstallerFiles" / "Installer.ini",
+              "[SystemInfo]\r\nLanguage=English\r\nProgramFilesDir=" + programFilesDir + "\r\n");
+    }
     static void write(const fs::path& p, const std::string& text) {
         std::ofstream(p, std::ios::binary) << text;
     }
 
     // The installed uninstaller, its executable the recording program with mode 0640.
-    fs::path installUninstaller() {
-        fs::path bundle =
-            system / "Applications" / "ADSL Modem" / (std::string(kUninstaller) + ".app");
+    fs::path installUninstaller() { return uninstallerIn(system / "Applications" / "ADSL Modem"); }
+    fs::path uninstallerIn(const fs::path& folder) {
+        fs::path bundle = folder / (std::string(kUninstaller) + ".app");
         fs::create_directories(bundle / "Contents" / "MacOS");
         fs::create_directories(bundle / "Contents" / "IsUninstaller");
         write(bundle / "Contents" / "Info.plist", "<plist/>\n");
@@ -135,6 +138,47 @@ TEST_F(AuthorizeBundle, FailuresOfTheCopyAndItsPath) {
     // A temporary folder that another user could have planted is not used.
     chmod(tmpFolder().c_str(), 0777);
     EXPECT_EQ(run({"copy", "tmppath"}), (std::vector<std::string>{"1", "1 (unset)"}));
+}
+
+// A program folder that is not one plain name would lead the copy out of the Applications
+// folder (an empty one to the volume's root): nothing is copied, an earlier copy is gone,
+// and nothing can be started.
+TEST_F(AuthorizeBundle, ProgramFolderThatIsNoPlainNameIsNotCopiedFrom) {
+    struct Case {
+        const char* programFilesDir;
+        fs::path planted; // where that name would lead
+    } cases[] = {
+        {"", system},
+        {"ADSL Modem:Nested", system / "Applications" / "ADSL Modem" / "Nested"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.programFilesDir);
+        settings(c.programFilesDir);
+        uninstallerIn(c.planted);
+        fs::create_directories(tmpExecutable().parent_path());
+        write(tmpExecutable(), "an earlier copy");
+        chmod(tmpFolder().c_str(), 0700);
+        EXPECT_EQ(
+            run({"copy", "tmppath", "restart-remove"}),
+            (std::vector<std::string>{"0", "1 (unset)", "XMox: Can't get uninstall tmp path"}));
+        EXPECT_FALSE(fs::exists(tmpFolder() / (std::string(kUninstaller) + ".app")));
+    }
+    EXPECT_FALSE(fs::exists(log()));
+}
+
+// A user's removal leaves the copy to root: a copy in the user's own temporary folder
+// could be swapped by any program of that user before root starts it. Without a way to
+// authenticate here the right is refused, and nothing has been copied.
+TEST_F(AuthorizeBundle, UsersRemovalMakesNoCopyOfItsOwn) {
+    fs::path installed = installUninstaller();
+    chmod(installed.c_str(), 0755);
+    fs::permissions(root, fs::perms(0755));
+    fs::permissions(system / "tmp", fs::perms(01777));
+    setenv("AUTHORIZATION_ANSWER", "deny", 1);
+    EXPECT_EQ(run({"as", "65534", "copy", "tmppath", "restart-remove"}),
+              (std::vector<std::string>{"0", "1 (unset)", "1"}));
+    EXPECT_FALSE(
+        fs::exists(system / "tmp" / "TemporaryItems-65534" / (std::string(kUninstaller) + ".app")));
 }
 
 TEST_F(AuthorizeBundle, RelaunchesStartTheirProgramInItsState) {

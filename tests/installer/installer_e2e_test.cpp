@@ -12,6 +12,7 @@
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -262,6 +263,36 @@ TEST_F(InstallerSandbox, ClosingTheWelcomePanelRelaunchesNothing) {
     EXPECT_TRUE(othersOf(app).empty());
 }
 
+// A start state the wizard rejects, or settings it cannot read, leave no window; the
+// menu bar stays in a window of its own, and its Quit ends the program.
+TEST_F(InstallerSandbox, WithoutAWizardTheMenuBarStaysWithinReachUntilQuit) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        bool dropTexts;
+    } cases[] = {{"unknown state", {"99", "INSTALL"}, false}, {"no Strings.ini", {}, true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        if (k.dropTexts)
+            fs::remove(mBundle / "Contents/InstallerFiles/Strings.ini");
+        App app(exe(), k.args);
+        Connection c(app.SocketPath());
+        json d;
+        ASSERT_TRUE(waitUntil([&] {
+            d = c.Ask({{"cmd", "dump"}});
+            return d["menuBar"].is_object() && d["menuBar"].value("ownWindow", false);
+        })) << d.dump();
+        EXPECT_TRUE(d["windows"].empty()) << d.dump();
+        bool quit = false;
+        for (const json& menu : d["menuBar"]["menus"])
+            for (const json& item : menu["items"])
+                quit = quit || (item["command"] == 10 && item["enabled"].get<bool>());
+        EXPECT_TRUE(quit) << "no enabled Quit in " << d["menuBar"].dump();
+        c.Send({{"cmd", "menu"}, {"command", 10}});
+        EXPECT_EQ(app.WaitExit(20000), 0);
+    }
+}
+
 // Argument 0 as started by path, and as a bare name (started through PATH): either way the
 // relaunch starts this program, not whatever of that name the working folder holds.
 TEST_F(InstallerSandbox, NextOnTheWelcomePanelRelaunchesOnTheLicencePanelAsAdministrator) {
@@ -316,6 +347,9 @@ TEST_F(InstallerSandbox, RemovalRelaunchFailuresShowTheirMessageAndStartNothing)
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
+        // A user's run asks for the right before anything else: the copy is root's.
+        if (::geteuid() != 0 && !k.answer)
+            continue;
         std::error_code ec;
         fs::remove_all(mRoot / "Applications", ec);
         if (k.applications)
@@ -367,6 +401,30 @@ TEST_F(InstallerSandbox, YesOnTheRemovalQuestionRelaunchesTheTemporaryUninstalle
                       (std::string(kUninstallName) + ".app") / "Contents/MacOS" / kUninstallName;
     EXPECT_EQ(second->Ask({{"cmd", "dump"}})["args"],
               json::array({tmpExe.string(), "8", "REMOVE"}));
+}
+
+// A user's removal reaches root as this program started in the step that copies the
+// uninstaller: root makes its own copy, in a temporary folder only root can write, and
+// starts that copy; no window shows on the way.
+TEST_F(InstallerSandbox, StartedAsRootInTheCopyStepStartsRootsOwnTemporaryCopy) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the right is granted without asking only to root";
+    markAsUninstaller();
+    installUninstaller();
+    App app(exe(), {"7", "REMOVE"});
+    ASSERT_EQ(app.WaitExit(20000), 0);
+
+    std::unique_ptr<Connection> second = relaunchedBy(app);
+    ASSERT_TRUE(second) << "no single relaunched copy";
+    fs::path tmp = mRoot / "tmp/TemporaryItems-0";
+    fs::path tmpExe =
+        tmp / (std::string(kUninstallName) + ".app") / "Contents/MacOS" / kUninstallName;
+    EXPECT_EQ(second->Ask({{"cmd", "dump"}})["args"],
+              json::array({tmpExe.string(), "8", "REMOVE"}));
+    struct stat st = {};
+    ASSERT_EQ(::stat(tmp.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
 }
 
 // A process named loginwindow that records the Apple events sent to it.

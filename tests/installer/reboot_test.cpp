@@ -16,14 +16,22 @@ const UInt32 kRestartMode = 0x71;
 
 class Reboot : public fixture::EventsDir {
 protected:
+    void SetUp() override {
+        fixture::EventsDir::SetUp();
+        // The installer runs for root unless something says otherwise.
+        for (const char* name : {"AUTHORIZATION_INVOKING_UID", "SUDO_UID", "PKEXEC_UID"})
+            unsetenv(name);
+    }
     void TearDown() override {
         unsetenv("GESTALT_SYSV");
+        unsetenv("AUTHORIZATION_INVOKING_UID");
         fixture::EventsDir::TearDown();
     }
     void system(const char* version) { setenv("GESTALT_SYSV", version, 1); }
-    std::unique_ptr<fixture::ListenerChild> listener(const char* name, OSType signature = 0) {
+    std::unique_ptr<fixture::ListenerChild> listener(const char* name, OSType signature = 0,
+                                                     uid_t uid = 0) {
         auto child = std::make_unique<fixture::ListenerChild>(
-            fixture::ListenerChild::Options{name, 0, signature});
+            fixture::ListenerChild::Options{name, uid, signature});
         EXPECT_TRUE(child->listening()) << name;
         return child;
     }
@@ -67,6 +75,34 @@ TEST_F(Reboot, OnOsxEveryLoginWindowIsAsked) {
     for (const auto& child : others)
         EXPECT_TRUE(child->collect().empty()) << "a name that only looks alike";
     EXPECT_TRUE(finder->collect().empty());
+}
+
+// Any user can name a program "loginwindow": only root's and those of the user the
+// installer runs for (as the privileged start names it) are asked.
+TEST_F(Reboot, OnOsxOnlyALoginWindowOfRootOrOfTheInvokingUserIsAsked) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to listen as other users";
+    const uid_t nobody = 65534, daemon = 1;
+    system("0x1049");
+    struct Case {
+        const char* invoking; // AUTHORIZATION_INVOKING_UID, or unset
+        bool nobodyAsked;
+    } cases[] = {
+        {nullptr, false},
+        {"65534", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.invoking ? c.invoking : "root");
+        if (c.invoking)
+            setenv("AUTHORIZATION_INVOKING_UID", c.invoking, 1);
+        auto asRoot = listener("loginwindow");
+        auto asNobody = listener("loginwindow", 0, nobody);
+        auto asDaemon = listener("loginwindow", 0, daemon);
+        reboot();
+        EXPECT_EQ(asRoot->collect().size(), 1u);
+        EXPECT_EQ(asNobody->collect().size(), c.nobodyAsked ? 1u : 0u);
+        EXPECT_TRUE(asDaemon->collect().empty());
+    }
 }
 
 TEST_F(Reboot, OnOsxWithoutALoginWindowNothingIsSent) {

@@ -16,6 +16,8 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -52,6 +54,9 @@ protected:
         setenv("TOOLBOX_ROOT", root.c_str(), 1);
         desktop = root / "Desktop";
         setenv("XDG_DESKTOP_DIR", desktop.c_str(), 1);
+        // Root makes the alias for root here, even in a test run started through sudo.
+        for (const char* name : {"AUTHORIZATION_INVOKING_UID", "SUDO_UID", "PKEXEC_UID"})
+            unsetenv(name);
         apps = root / "Applications";
         program = apps / "ADSL USB Modem";
         contents = root / "Source" / "Installer.app" / "Contents";
@@ -59,6 +64,7 @@ protected:
     void TearDown() override {
         unsetenv("TOOLBOX_ROOT");
         unsetenv("XDG_DESKTOP_DIR");
+        unsetenv("AUTHORIZATION_INVOKING_UID");
         fs::remove_all(root);
     }
 
@@ -464,6 +470,43 @@ TEST_F(DesktopAlias, NothingToPointAtOrNowhereToPutItMakesNoAlias) {
         EXPECT_EQ(run({"alias"}), std::vector<std::string>{c.output});
         EXPECT_TRUE(listing(desktop).empty());
         EXPECT_EQ(fs::exists(desktop), c.desktop);
+    }
+}
+
+// Root, installing for a user, makes the alias as that user: it is the user's to rename or
+// delete, sidecar included, and it is not made where that user could not write.
+TEST_F(DesktopAlias, AliasBelongsToTheUserTheInstallerRunsFor) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act for another user";
+    const uid_t nobody = 65534;
+    fs::permissions(root, fs::perms(0755));
+    writeFile(apps / "ADSL USB Modem", "x");
+    setenv("AUTHORIZATION_INVOKING_UID", "65534", 1);
+    struct Case {
+        const char* what;
+        uid_t desktopOwner;
+        std::string output;
+    } cases[] = {
+        {"the user's Desktop", nobody, "0 0 "},
+        {"a Desktop the user cannot write", 0, "1 0 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(desktop);
+        fs::create_directories(desktop);
+        ASSERT_EQ(chown(desktop.c_str(), c.desktopOwner, c.desktopOwner), 0);
+        EXPECT_EQ(run({"alias"}), std::vector<std::string>{c.output});
+        if (c.desktopOwner == 0) {
+            EXPECT_TRUE(listing(desktop).empty());
+            continue;
+        }
+        EXPECT_EQ(listing(desktop).size(), 2u);
+        for (const fs::path& p : {aliasFile(), sidecar(aliasFile())}) {
+            struct stat st = {};
+            ASSERT_EQ(lstat(p.c_str(), &st), 0) << p;
+            EXPECT_EQ(st.st_uid, nobody) << p;
+            EXPECT_EQ(st.st_gid, gid_t(65534)) << p;
+        }
     }
 }
 

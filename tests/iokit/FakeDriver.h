@@ -3,7 +3,9 @@
 #pragma once
 
 #include <DriverService.h>
+#include <IOKitLib.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <dirent.h>
 #include <filesystem>
@@ -86,6 +88,39 @@ public:
     std::vector<iokit::OpenFrame> opens;
     std::vector<iokit::CallFrame> calls;
 };
+
+// Ends the test program when something hangs past its time, so that a hang fails at
+// once rather than at the test runner's limit.
+class Watchdog {
+public:
+    explicit Watchdog(unsigned seconds) { ::alarm(seconds); }
+    ~Watchdog() { ::alarm(0); }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+};
+
+// Opens the first service of the class, as a program does.
+inline kern_return_t openService(const char* className, io_connect_t& connect, uint32_t type = 0) {
+    mach_port_t master = 0;
+    kern_return_t r = IOMasterPort(MACH_PORT_NULL, &master);
+    if (r != KERN_SUCCESS)
+        return r;
+    io_iterator_t iterator = 0;
+    r = IOServiceGetMatchingServices(master, IOServiceMatching(className), &iterator);
+    if (r != KERN_SUCCESS)
+        return r;
+    io_service_t service = IOIteratorNext(iterator);
+    IOObjectRelease(iterator);
+    if (!service)
+        return 2;
+    r = IOServiceOpen(service, mach_task_self(), type, &connect);
+    IOObjectRelease(service);
+    return r;
+}
+
+inline double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 // How many file descriptors the process has open.
 inline int openFdCount() {

@@ -21,24 +21,6 @@ using iokit::ReplyFrame;
 
 namespace {
 
-kern_return_t openService(const char* className, io_connect_t& connect) {
-    mach_port_t master = 0;
-    kern_return_t r = IOMasterPort(MACH_PORT_NULL, &master);
-    if (r != KERN_SUCCESS)
-        return r;
-    io_iterator_t iterator = 0;
-    r = IOServiceGetMatchingServices(master, IOServiceMatching(className), &iterator);
-    if (r != KERN_SUCCESS)
-        return r;
-    io_service_t service = IOIteratorNext(iterator);
-    IOObjectRelease(iterator);
-    if (!service)
-        return 2;
-    r = IOServiceOpen(service, mach_task_self(), 7, &connect);
-    IOObjectRelease(service);
-    return r;
-}
-
 int listenAt(const std::string& path) {
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un a{};
@@ -98,6 +80,22 @@ void acceptOpen(int fd) {
 
 constexpr size_t kEmptyScalarCall = 4 * 5;
 
+// Sends one byte at a time, `everyMs` apart, until the client goes.
+void dribble(int fd, const std::vector<uint8_t>& bytes, int everyMs) {
+    for (uint8_t b : bytes) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(everyMs));
+        if (::send(fd, &b, 1, MSG_NOSIGNAL) != 1)
+            return;
+    }
+}
+
+// A valid reply that carries a structure of `size` bytes.
+std::vector<uint8_t> replyWithStructure(uint32_t size) {
+    std::vector<uint8_t> out;
+    iokit::encodeReply(out, {KERN_SUCCESS, {}, std::vector<uint8_t>(size, 7)});
+    return out;
+}
+
 } // namespace
 
 class ClientTest : public ::testing::Test {
@@ -119,7 +117,7 @@ TEST_F(ClientTest, OpenSendsTypeAndPidAndCallsCarryScalarsAndStructures) {
     };
     ASSERT_TRUE(driver.start());
     io_connect_t connect = 0;
-    ASSERT_EQ(openService("com_test", connect), KERN_SUCCESS);
+    ASSERT_EQ(openService("com_test", connect, 7), KERN_SUCCESS);
     ASSERT_EQ(driver.openCount(), 1u);
     EXPECT_EQ(driver.opens[0].type, 7u);
     EXPECT_EQ(driver.opens[0].pid, uint32_t(::getpid()));
@@ -348,4 +346,103 @@ TEST_F(ClientTest, RefusesAPeerRunningAsAnotherUser) {
     EXPECT_TRUE(testing_iokit::fdCountReturnsTo(fdsBefore));
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
+}
+
+// One time limit covers a whole exchange however the peer spreads its bytes: the call
+// fails within about that limit, and for a while the service's next opens fail at once.
+TEST_F(ClientTest, OneTimeLimitPerExchangeAndThenNotResponding) {
+    ::setenv("IOKIT_TIMEOUT_MS", "500", 1);
+    Watchdog watchdog(60);
+    struct Case {
+        const char* name;
+        bool failsAtOpen;
+        uint32_t callSize; // the structure the call sends
+        std::function<void(int)> script;
+    } cases[] = {
+        {"dribbles the open answer", true, 0,
+         [](int fd) {
+             readExactly(fd, 16);
+             dribble(fd, {0, 0, 0, 0}, 200);
+         }},
+        {"dribbles a reply", false, 0,
+         [](int fd) {
+             acceptOpen(fd);
+             readExactly(fd, kEmptyScalarCall);
+             dribble(fd, replyWithStructure(128), 100);
+         }},
+        {"never takes a large call", false, iokit::kMaxStructureSize,
+         [](int fd) {
+             acceptOpen(fd);
+             std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = registry.path("com_raw-1.sock");
+        RawPeer peer(path, c.script); // takes one connection only
+        std::vector<uint8_t> in(c.callSize), out(128);
+        auto start = std::chrono::steady_clock::now();
+        io_connect_t connect = 0;
+        kern_return_t r = openService("com_raw", connect);
+        if (c.failsAtOpen) {
+            EXPECT_EQ(r, kIOReturnTimeout);
+        } else {
+            ASSERT_EQ(r, KERN_SUCCESS);
+            IOByteCount size = IOByteCount(out.size());
+            EXPECT_EQ(IOConnectMethodStructureIStructureO(connect, 2, c.callSize, &size, in.data(),
+                                                          out.data()),
+                      kIOReturnTimeout);
+            EXPECT_EQ(IOServiceClose(connect), KERN_SUCCESS);
+        }
+        EXPECT_LT(secondsSince(start), 2.0);
+        // Not tried again: a second connection would wait unanswered.
+        EXPECT_EQ(openService("com_raw", connect), kIOReturnNotResponding);
+        ::unlink(path.c_str());
+    }
+    ::unsetenv("IOKIT_TIMEOUT_MS");
+}
+
+// A listener that never accepts, its queue full: connecting is bounded by the same time
+// limit. The mark lasts three time limits and does not pass to a new socket of that name.
+TEST_F(ClientTest, AListenerThatNeverAcceptsTimesOut) {
+    ::setenv("IOKIT_TIMEOUT_MS", "500", 1);
+    Watchdog watchdog(60);
+    std::string path = registry.path("com_full-1.sock");
+    int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strcpy(a.sun_path, path.c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    std::vector<int> queued;
+    for (;;) {
+        int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            ::close(fd);
+            break;
+        }
+        queued.push_back(fd);
+    }
+    ASSERT_FALSE(queued.empty());
+
+    io_connect_t connect = 0;
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(openService("com_full", connect), kIOReturnTimeout);
+    EXPECT_LT(secondsSince(start), 2.0);
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(openService("com_full", connect), kIOReturnNotResponding);
+    EXPECT_LT(secondsSince(start), 0.4) << "failed at once";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+    EXPECT_EQ(openService("com_full", connect), kIOReturnTimeout) << "tried again";
+
+    for (int fd : queued)
+        ::close(fd);
+    ::close(listener);
+    ::unlink(path.c_str());
+    {
+        RawPeer peer(path, acceptOpen);
+        EXPECT_EQ(openService("com_full", connect), KERN_SUCCESS);
+        EXPECT_EQ(IOServiceClose(connect), KERN_SUCCESS);
+    }
+    ::unsetenv("IOKIT_TIMEOUT_MS");
 }

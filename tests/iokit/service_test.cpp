@@ -3,7 +3,9 @@
 #include <IOWire.h>
 
 #include <cstring>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <thread>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -52,6 +54,19 @@ std::vector<uint8_t> openFrame(const char* magic = "IOUC", uint32_t version = 1)
     iokit::putU32(out, 0);
     iokit::putU32(out, 1);
     return out;
+}
+
+// Whether the service closes the connection within a few seconds; what it still sends
+// before is read and dropped.
+bool closedByService(int fd) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    timeval tv{3, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    uint8_t buf[65536];
+    ssize_t got;
+    while ((got = ::recv(fd, buf, sizeof buf, 0)) > 0) {
+    }
+    return got == 0 || (got < 0 && errno == ECONNRESET);
 }
 
 } // namespace
@@ -110,15 +125,7 @@ TEST(DriverService, DropsMalformedFramesAndKeepsServing) {
 
     ::setenv("IOKIT_TIMEOUT_MS", "2000", 1);
     io_connect_t connect = 0;
-    mach_port_t master = 0;
-    IOMasterPort(MACH_PORT_NULL, &master);
-    io_iterator_t it = 0;
-    ASSERT_EQ(IOServiceGetMatchingServices(master, IOServiceMatching("com_svc"), &it),
-              KERN_SUCCESS);
-    io_service_t s = IOIteratorNext(it);
-    IOObjectRelease(it);
-    ASSERT_EQ(IOServiceOpen(s, mach_task_self(), 0, &connect), KERN_SUCCESS);
-    IOObjectRelease(s);
+    ASSERT_EQ(openService("com_svc", connect), KERN_SUCCESS);
     EXPECT_EQ(IOConnectMethodScalarIScalarO(connect, 0, 0, 0), KERN_SUCCESS);
     IOServiceClose(connect);
     ::unsetenv("IOKIT_TIMEOUT_MS");
@@ -132,18 +139,80 @@ TEST(DriverService, VanishingUnregistersAndDropsTheCall) {
     };
     ASSERT_TRUE(driver.start());
     std::string path = driver.service.socketPath();
-    mach_port_t master = 0;
-    IOMasterPort(MACH_PORT_NULL, &master);
-    io_iterator_t it = 0;
-    IOServiceGetMatchingServices(master, IOServiceMatching("com_svc"), &it);
-    io_service_t s = IOIteratorNext(it);
-    IOObjectRelease(it);
     io_connect_t connect = 0;
-    ASSERT_EQ(IOServiceOpen(s, mach_task_self(), 0, &connect), KERN_SUCCESS);
-    IOObjectRelease(s);
+    ASSERT_EQ(openService("com_svc", connect), KERN_SUCCESS);
     EXPECT_EQ(IOConnectMethodScalarIScalarO(connect, 0, 0, 0), KERN_SUCCESS);
     EXPECT_NE(IOConnectMethodScalarIScalarO(connect, 2, 0, 0), KERN_SUCCESS);
     EXPECT_EQ(IOServiceClose(connect), KERN_SUCCESS);
     EXPECT_FALSE(exists(path));
     EXPECT_FALSE(driver.service.registered());
+}
+
+// Any local user may connect. Peers that hold connections without finishing their
+// frames, more of them than the service keeps, do not keep it from serving a client at
+// once, and each is dropped within a few seconds.
+TEST(DriverService, HostilePeersCannotStarveIt) {
+    TempRegistry registry;
+    ::setenv("IOKIT_TIMEOUT_MS", "2000", 1);
+    Watchdog watchdog(60);
+    FakeDriver driver("com_svc");
+    driver.onMethod = [](const iokit::CallFrame& call, iokit::ReplyFrame& reply) {
+        if (call.selector == 9)
+            reply.structureOutput.assign(iokit::kMaxStructureSize, 1);
+        return iokit::MethodOutcome::reply;
+    };
+    ASSERT_TRUE(driver.start());
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strcpy(a.sun_path, driver.service.socketPath().c_str());
+
+    std::vector<uint8_t> halfCall = openFrame();
+    iokit::putU32(halfCall, 2);
+    std::vector<uint8_t> bigAnswer = openFrame();
+    iokit::encodeCall(bigAnswer, 9, nullptr, 0, nullptr, 0, 0, iokit::kMaxStructureSize);
+    struct Group {
+        const char* name;
+        int count;
+        std::vector<uint8_t> bytes;
+        std::vector<int> fds;
+    } groups[] = {
+        {"silent, never opens", 300, {}, {}},
+        {"half an open frame", 20, {'I', 'O', 'U', 'C', 0, 0}, {}},
+        {"half a call", 20, halfCall, {}},
+        {"never takes its answer", 8, bigAnswer, {}},
+    };
+    for (Group& g : groups) {
+        for (int i = 0; i < g.count; ++i) {
+            // Never waits: a full queue fails at once.
+            int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+                ::close(fd);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                continue;
+            }
+            ::send(fd, g.bytes.data(), g.bytes.size(), MSG_NOSIGNAL);
+            g.fds.push_back(fd);
+        }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
+    auto start = std::chrono::steady_clock::now();
+    io_connect_t connect = 0;
+    EXPECT_EQ(openService("com_svc", connect), KERN_SUCCESS);
+    EXPECT_EQ(IOConnectMethodScalarIScalarO(connect, 0, 0, 0), KERN_SUCCESS);
+    IOServiceClose(connect);
+    EXPECT_LT(secondsSince(start), 1.0) << "served at once";
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    for (Group& g : groups) {
+        SCOPED_TRACE(g.name);
+        EXPECT_GT(g.fds.size(), 4u);
+        size_t dropped = 0;
+        for (int fd : g.fds) {
+            dropped += closedByService(fd);
+            ::close(fd);
+        }
+        EXPECT_EQ(dropped, g.fds.size());
+    }
+    ::unsetenv("IOKIT_TIMEOUT_MS");
 }

@@ -105,6 +105,11 @@ bool LinkwatchProcess::connect(std::chrono::milliseconds timeout) {
     return false;
 }
 
+void LinkwatchProcess::answerWithin(std::chrono::milliseconds limit) {
+    timeval tv{time_t(limit.count() / 1000), suseconds_t(limit.count() % 1000 * 1000)};
+    ::setsockopt(mFd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+}
+
 json LinkwatchProcess::request(const json& req) {
     if (mFd < 0)
         throw std::runtime_error("not connected");

@@ -36,6 +36,8 @@ public:
     // Connects once the program listens; false when it never does.
     bool connect(std::chrono::milliseconds timeout = std::chrono::seconds(10));
     json request(const json& req);
+    // From now on a request that is not answered within `limit` fails.
+    void answerWithin(std::chrono::milliseconds limit);
     json dump() { return request({{"cmd", "dump"}}); }
 
     // The pane of the front window with this ID, or null.

@@ -69,6 +69,12 @@ public:
         mRefusals[selector] = code;
     }
 
+    // Queries for `paramId` are refused with `code`; 0 answers them again.
+    void refuseParam(uint16_t paramId, kern_return_t code) {
+        std::lock_guard<std::mutex> guard(mLock);
+        mParamRefusals[paramId] = code;
+    }
+
     // Parameter ids of the queries received and codes of the commands, in order.
     std::vector<uint16_t> queries() {
         std::lock_guard<std::mutex> guard(mLock);
@@ -103,6 +109,11 @@ public:
         }
         if (call.selector != 2)
             return iokit::MethodOutcome::reply;
+        if (auto it = mParamRefusals.find(paramId);
+            it != mParamRefusals.end() && it->second && in[1] != 1) {
+            reply.result = it->second;
+            return iokit::MethodOutcome::reply;
+        }
 
         std::vector<uint8_t> out(4096, 0);
         if (auto it = mValues.find(paramId); it != mValues.end() && in[1] != 1) {
@@ -122,6 +133,7 @@ private:
     std::mutex mLock;
     std::map<uint16_t, ParamValue> mValues;
     std::map<uint32_t, kern_return_t> mRefusals;
+    std::map<uint16_t, kern_return_t> mParamRefusals;
     std::vector<uint16_t> mQueries;
     std::vector<uint16_t> mCommands;
 };

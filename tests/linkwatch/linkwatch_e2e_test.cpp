@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -175,21 +176,32 @@ TEST_F(Linkwatch, ControlOneAddsTheAdvancedTabsOnce) {
         EXPECT_EQ(tabs()["tabs"].size(), 2u) << key.dump();
     }
 
-    ASSERT_TRUE(ok(app->request(lwtest::controlOne())));
+    // Only Control counts of the modifiers: Shift held too is still Control-1.
+    json controlShiftOne = lwtest::controlOne();
+    controlShiftOne["modifiers"] = {"control", "shift"};
+    ASSERT_TRUE(ok(app->request(controlShiftOne)));
     EXPECT_EQ(tabs()["tabs"],
               json({"DSL Status", "System Info", "Configuration", "ATM Statistics", "Advanced"}));
     EXPECT_TRUE(app->pane(3004)["visible"].get<bool>());
     EXPECT_TRUE(app->pane(3005)["visible"].get<bool>());
 
     // Again, from tab 2: page 1 comes back, no tab is added, the tab stays marked.
-    ASSERT_TRUE(ok(tab(2)));
-    EXPECT_EQ(app->text(1012), "1.2.2");
-    ASSERT_TRUE(ok(app->request(lwtest::controlOne())));
-    EXPECT_EQ(tabs()["tabs"].size(), 5u);
-    EXPECT_EQ(tabs()["value"], 2);
-    EXPECT_EQ(app->text(1006), "Showtime");
-    EXPECT_TRUE(app->pane(3004)["visible"].get<bool>());
-    EXPECT_TRUE(app->pane(1012).is_null()) << "the page shown before is gone";
+    const std::vector<std::string> modifiers[] = {
+        {"control"}, {"control", "option"}, {"control", "shift", "option"}};
+    for (const auto& held : modifiers) {
+        json key = lwtest::controlOne();
+        key["modifiers"] = held;
+        SCOPED_TRACE(key.dump());
+        ASSERT_TRUE(ok(tab(1)));
+        ASSERT_TRUE(ok(tab(2)));
+        EXPECT_EQ(app->text(1012), "1.2.2");
+        ASSERT_TRUE(ok(app->request(key)));
+        EXPECT_EQ(tabs()["tabs"].size(), 5u);
+        EXPECT_EQ(tabs()["value"], 2);
+        EXPECT_EQ(app->text(1006), "Showtime");
+        EXPECT_TRUE(app->pane(3004)["visible"].get<bool>());
+        EXPECT_TRUE(app->pane(1012).is_null()) << "the page shown before is gone";
+    }
 }
 
 TEST_F(Linkwatch, EachPageShowsWhatTheDriverSays) {
@@ -234,6 +246,35 @@ TEST_F(Linkwatch, EachPageShowsWhatTheDriverSays) {
     const std::vector<uint16_t> q = modem->queries();
     std::vector<uint16_t> configOrder = {518, 1025, 1026, 1030, 1028, 1027, 1029};
     EXPECT_NE(std::search(q.begin(), q.end(), configOrder.begin(), configOrder.end()), q.end());
+}
+
+TEST_F(Linkwatch, SystemInformationShowsBothTextsOrNeither) {
+    const std::string text63(63, 'a'), text64(64, 'b');
+    struct Case {
+        std::string first, second;
+        std::string shown1, shown2;
+        size_t secondAsked;
+    };
+    const Case cases[] = {
+        {"FW", "Dr", "FW", "Dr", 1},
+        {text63, "Dr", text63, "Dr", 1},         // 63 bytes fit their field
+        {"FW", text64, kFallback, kFallback, 1}, // the second fails: neither shows
+        {text64, "Dr", kFallback, kFallback, 0}, // the first fails: no second query
+    };
+    lineUp(startModem());
+    launch();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first + "/" + c.second);
+        modem->set(1, std::vector<uint8_t>(c.first.begin(), c.first.end()));
+        modem->set(484, std::vector<uint8_t>(c.second.begin(), c.second.end()));
+        size_t asked = count(modem->queries(), 484);
+        ASSERT_TRUE(ok(tab(2)));
+        EXPECT_EQ(app->text(1010), c.shown1);
+        EXPECT_EQ(app->text(1011), c.shown2);
+        EXPECT_EQ(app->text(1012), "1.2.2");
+        EXPECT_EQ(count(modem->queries(), 484) - asked, c.secondAsked);
+        ASSERT_TRUE(ok(tab(1)));
+    }
 }
 
 TEST_F(Linkwatch, ConfigurationModesAndNumbers) {
@@ -387,6 +428,11 @@ TEST_F(Linkwatch, PollsRedrawTheStatusPageButNotTheStaticPages) {
     ASSERT_TRUE(waitPolls(1, 1));
     EXPECT_TRUE(app->waitFor([&] { return app->text(1006) == "Training"; }));
 
+    // Polls come 2000 ms apart at the least: never more than two in 3 s.
+    size_t polled = count(modem->queries(), 4);
+    std::this_thread::sleep_for(3s);
+    EXPECT_LE(count(modem->queries(), 4) - polled, 2u);
+
     ASSERT_TRUE(ok(app->request(lwtest::controlOne())));
     for (int t : {2, 3}) {
         ASSERT_TRUE(ok(tab(t)));
@@ -403,26 +449,86 @@ TEST_F(Linkwatch, AtmPagePollsRedrawOnlyOnChange) {
     ASSERT_TRUE(ok(tab(4)));
     EXPECT_EQ(app->text(1024), "5");
 
-    // The first poll draws in full, whatever the change detection held.
-    ASSERT_TRUE(waitPolls(1, 10));
-    EXPECT_EQ(app->text(1024), "10");
-    // Nothing changed: no redraw, so the total stays.
-    ASSERT_TRUE(waitPolls(1, 10));
-    EXPECT_EQ(app->text(1024), "10");
+    // A fetch of the ATM page ends with the counters; the build made the first.
+    auto fetches = [&] { return count(modem->queries(), 492); };
+    auto waitFetches = [&](size_t n) { return app->waitFor([&] { return fetches() >= n; }, 7s); };
+    ASSERT_TRUE(waitFetches(2)); // the first poll after the build draws in full
+
+    // The counter behind the total moves while no statistic does: no redraw.
+    modem->setCounters({{10, 6}});
+    ASSERT_TRUE(waitFetches(fetches() + 2));
+    EXPECT_EQ(app->text(1024), "5");
 
     // Clearing zeroes the total at once but draws nothing; a changed statistic redraws.
     ASSERT_TRUE(ok(click(1020)));
-    EXPECT_EQ(app->text(1024), "10");
-    modem->setLong(769, 1001);
-    ASSERT_TRUE(waitPolls(1, 10));
-    EXPECT_EQ(app->text(1021), "1001");
     EXPECT_EQ(app->text(1024), "5");
+    modem->setCounters({{10, 8}});
+    modem->setLong(769, 1001);
+    EXPECT_TRUE(app->waitFor([&] { return app->text(1021) == "1001"; }, 7s));
+    EXPECT_EQ(app->text(1024), "3") << "what the counter moved since it was last drawn";
 
     // The line goes down: statistics that change are not drawn.
     modem->setByte(4, 0);
     modem->setLong(769, 1002);
-    ASSERT_TRUE(waitPolls(2, 10));
+    ASSERT_TRUE(waitFetches(fetches() + 2));
     EXPECT_EQ(app->text(1021), "1001");
+}
+
+TEST_F(Linkwatch, RunningTotalCountsUncorrectableBlocks) {
+    lineUp(startModem());
+    modem->setCounters({{10, 5}, {11, 9}});
+    launch();
+    ASSERT_TRUE(ok(app->request(lwtest::controlOne())));
+
+    // Each step, then a fresh visit of the ATM page, which always draws.
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        const char* total;
+    };
+    const Step steps[] = {
+        {"first visit: all the counter holds", [] {}, "5"},
+        {"a visit with nothing new", [] {}, "5"},
+        {"the line goes down", [&] { modem->setByte(4, 0); }, "5"},
+        {"the counter moves",
+         [&] {
+             modem->setCounters({{10, 8}, {11, 9}});
+         },
+         "8"},
+        {"the line runs on the fast path: word 11",
+         [&] {
+             modem->setByte(4, 2);
+             modem->setLineStatus(100, 1024, 2, 1);
+             modem->setCounters({{10, 30}, {11, 12}});
+         },
+         "11"},
+        {"Clear", [&] { ASSERT_TRUE(ok(click(1020))); }, "0"},
+        {"the counters were cleared",
+         [&] {
+             modem->setCounters({{11, 2}});
+         },
+         "2"},
+        {"the counters query fails",
+         [&] {
+             modem->setCounters({});
+             modem->refuseParam(492, 0x2c7);
+         },
+         "2"},
+        {"it answers again",
+         [&] {
+             modem->refuseParam(492, 0);
+             modem->setCounters({{11, 6}});
+         },
+         "6"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_TRUE(ok(tab(4)));
+        step.change();
+        ASSERT_TRUE(ok(tab(1))); // the status page brings the path selector
+        ASSERT_TRUE(ok(tab(4)));
+        EXPECT_EQ(app->text(1024), step.total);
+    }
 }
 
 TEST_F(Linkwatch, AdvancedPagePollsRedrawChangedValues) {

@@ -110,4 +110,26 @@ TEST_F(LinkwatchLayouts, APollThatFailsEndsItsThreadAndTheNextPageGetsAnother) {
     EXPECT_TRUE(app.running());
 }
 
+TEST_F(LinkwatchLayouts, AdvancedPollsDrawOnlyWhatChanged) {
+    // Without the pane of counters word 14, which stays 0 as it was last drawn: a drawing
+    // in full stops there, one of changed values never reaches it.
+    std::string exe = bundleWithout(bundles.path(), 2105, 1038);
+    modem.setCounters({{0, 1}, {12, 12}});
+    lwtest::LinkwatchProcess app(registry.path(), {}, exe);
+    ASSERT_TRUE(app.connect());
+    app.request(lwtest::controlOne());
+
+    // The build draws in full, up to the missing pane.
+    app.request({{"cmd", "click"}, {"pane", "SMPT"}, {"tab", 5}});
+    EXPECT_EQ(app.text(1031), "1");
+    EXPECT_EQ(app.text(1036), "12");
+
+    // The polls go on and draw a counter that moves.
+    for (uint16_t value : {2, 3}) {
+        modem.setCounters({{0, value}, {12, 12}});
+        EXPECT_TRUE(app.waitFor([&] { return app.text(1031) == std::to_string(value); }, 5s))
+            << value;
+    }
+}
+
 } // namespace

@@ -85,10 +85,23 @@ TEST_F(LinkwatchWithModemsim, ALineTrainsRetrainsAndDisconnects) {
     EXPECT_EQ(app.text(1007), "0");
     EXPECT_EQ(app.text(1009), "Multimode") << "the configured standard while the line is down";
 
+    // Nothing moves while the line is down: the ATM page's total stays from visit to visit.
+    auto tab = [&](int n) {
+        return ok(app.request({{"cmd", "click"}, {"pane", "SMPT"}, {"tab", n}}));
+    };
+    ASSERT_TRUE(tab(4));
+    std::string total = app.text(1024);
+    for (int visit = 0; visit < 3; ++visit) {
+        ASSERT_TRUE(tab(1));
+        ASSERT_TRUE(tab(4));
+        EXPECT_EQ(app.text(1024), total) << visit;
+    }
+    ASSERT_TRUE(tab(1));
+
     // Back up, the ATM page counts cells.
     ASSERT_TRUE(ok(app.request({{"cmd", "click"}, {"pane", 3004}})));
     EXPECT_TRUE(app.waitFor([&] { return app.text(1006) == "Showtime"; }, 8s));
-    ASSERT_TRUE(ok(app.request({{"cmd", "click"}, {"pane", "SMPT"}, {"tab", 4}})));
+    ASSERT_TRUE(tab(4));
     std::string first = app.text(1021);
     EXPECT_TRUE(app.waitFor([&] { return app.text(1021) != first; }, 6s));
 }

@@ -87,16 +87,38 @@ TEST(PageTexts, AdvancedFormats) {
     EXPECT_EQ(CounterText(0), "0");
 }
 
-TEST(PageTexts, AtmWordsAreSignedAndTotalPicksCounterBySelector) {
+TEST(PageTexts, AtmWordsAreSigned) {
     EXPECT_EQ(AtmWordShown(0x80000000u), -2147483647 - 1);
     EXPECT_EQ(AtmWordShown(0xFFFFFFFFu), -1);
     EXPECT_EQ(AtmWordShown(123), 123);
-    tDSL_COUNTERS block = {};
-    block.word[10] = 7;
-    block.word[11] = 9;
-    EXPECT_EQ(AtmTotalIncrement(0, block), 7);
-    EXPECT_EQ(AtmTotalIncrement(1, block), 9);
-    EXPECT_EQ(AtmTotalIncrement(0xFFFF, block), 9);
+}
+
+TEST(PageTexts, TotalTakesInHowFarTheSelectedCounterMoved) {
+    // One drawing after the other, from counters never taken in.
+    struct Step {
+        UInt16 selector, word10, word11;
+        UInt16 added;
+    };
+    const Step steps[] = {
+        {0, 7, 9, 7},         // all a counter holds is new at first
+        {0, 7, 9, 0},         // nothing moved
+        {0, 10, 20, 3},       // word 10 moved by 3; word 11 is taken in all the same
+        {1, 30, 25, 5},       // the fast path: word 11 moved by 5 since the last drawing
+        {0xFFFF, 30, 25, 0},  // any selector but 0 picks word 11
+        {1, 0, 4, 4},         // a counter that went down was cleared
+        {0, 65535, 4, 65535}, // word 10 went from 0 to its top
+        {0, 65535, 4, 0},
+    };
+    TotalCounters seen = {0, 0};
+    for (const Step& s : steps) {
+        tDSL_COUNTERS block = {};
+        block.word[10] = s.word10;
+        block.word[11] = s.word11;
+        EXPECT_EQ(AtmTotalIncrement(s.selector, block, seen), s.added)
+            << s.selector << " " << s.word10 << " " << s.word11;
+        EXPECT_EQ(seen.interleaved, s.word10);
+        EXPECT_EQ(seen.fast, s.word11);
+    }
 }
 
 // Records the texts set, pane by pane; can be told to fail at one pane as a missing pane would.

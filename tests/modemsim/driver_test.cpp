@@ -70,6 +70,7 @@ TEST_F(SimulatedDriverTest, AnswersEveryParameterWithAPlausibleLine) {
     EXPECT_NEAR(status.lineStatus.lineValue1, 8128 / 32, 1);
     EXPECT_NEAR(status.lineStatus.lineValue2, 832 / 32, 1);
     EXPECT_EQ(status.lineStatus.lineStandard, 2);
+    EXPECT_EQ(status.lineStatus.totalSelector, 0) << "the interleaved path";
     EXPECT_EQ(config.standard, 4);
     EXPECT_EQ(config.vpi, 8);
     EXPECT_EQ(config.vci, 35);

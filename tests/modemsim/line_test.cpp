@@ -46,7 +46,8 @@ TEST(ModemLine, CountersGrowOnlyInShowtimeAndClear) {
     auto counters = line.counters();
     EXPECT_GT(atm[0], 1000u);
     EXPECT_GT(atm[1], 100u);
-    EXPECT_GT(counters[10], 10u);
+    EXPECT_GE(counters[10], 4u);
+    EXPECT_EQ(counters[11], 0u) << "no data on the fast path";
     line.advance(t0 + 600ms + 20s);
     EXPECT_GT(line.atmStatistics()[0], atm[0]);
     EXPECT_GT(line.counters()[10], counters[10]);
@@ -56,6 +57,18 @@ TEST(ModemLine, CountersGrowOnlyInShowtimeAndClear) {
     EXPECT_GT(line.counters()[10], 0u);
     line.clearCounters();
     EXPECT_EQ(line.counters()[10], 0u);
+}
+
+TEST(ModemLine, UncorrectableBlocksCountOnThePathTheLineRunsOn) {
+    for (bool fast : {false, true}) {
+        LineSettings s = quickLine();
+        s.fastPath = fast;
+        auto t0 = ModemLine::Clock::now();
+        ModemLine line(s, t0);
+        line.advance(t0 + 600ms + 20s);
+        EXPECT_EQ(line.counters()[fast ? 10 : 11], 0u) << fast;
+        EXPECT_NEAR(line.counters()[fast ? 11 : 10], 10, 1) << fast;
+    }
 }
 
 TEST(ModemLine, DisconnectHoldsTheLineDownUntilARetrain) {

@@ -9,7 +9,7 @@ TEST(Scenario, ReadsEveryKindOfField) {
     const char* text = R"({
         "line": {"idleMs": 0, "handshakeMs": 10, "trainingMs": 20, "startDown": true,
                  "lossOfSignal": {"afterMs": 5000, "durationMs": 100},
-                 "downstreamKbps": 1024, "standard": 9, "snrMargin": -4},
+                 "downstreamKbps": 1024, "standard": 9, "snrMargin": -4, "fastPath": true},
         "config": {"standard": 2, "vpi": 0, "vci": 65535, "mode": "ppp", "encapsulation": 1},
         "systemInfo1": "first", "systemInfo2": [104, 105],
         "delayMs": 5, "vanishAfter": 3,
@@ -23,6 +23,7 @@ TEST(Scenario, ReadsEveryKindOfField) {
     ASSERT_TRUE(parseScenario(text, s, error)) << error;
     EXPECT_EQ(s.line.handshakeMs, 10u);
     EXPECT_TRUE(s.line.startDown);
+    EXPECT_TRUE(s.line.fastPath);
     EXPECT_EQ(*s.line.lossAfterMs, 5000u);
     EXPECT_EQ(s.line.lossDurationMs, 100u);
     EXPECT_EQ(s.line.downstreamKbps, 1024u);
@@ -58,6 +59,7 @@ TEST(Scenario, RejectsBadFieldsWithAMessageNamingThem) {
         {"{\"line\": {\"idleMs\": -1}}", "line.idleMs"},
         {"{\"line\": {\"idleMs\": 1.5}}", "line.idleMs"},
         {"{\"line\": {\"startDown\": 1}}", "line.startDown"},
+        {"{\"line\": {\"fastPath\": \"yes\"}}", "line.fastPath"},
         {"{\"line\": {\"lossOfSignal\": {\"afterMs\": 0, \"durationMs\": 0}}}", "lossOfSignal"},
         {"{\"config\": {\"vpi\": 256}}", "config.vpi"},
         {"{\"config\": {\"mode\": \"atm\"}}", "config.mode"},

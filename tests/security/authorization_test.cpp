@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <grp.h>
+#include <memory>
 #include <optional>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -77,6 +78,9 @@ protected:
         root = tmpl;
         toolboxRoot.emplace("TOOLBOX_ROOT", root.c_str());
         answer.emplace("AUTHORIZATION_ANSWER", nullptr);
+        // Root runs for root here, even in a test run started through sudo.
+        for (const char* name : {security::kInvokingUserVariable, "SUDO_UID", "PKEXEC_UID"})
+            runsFor.emplace_back(std::make_unique<ScopedEnv>(name, nullptr));
         ASSERT_EQ(AuthorizationCreate(nullptr, nullptr, kAuthorizationFlagDefaults, &auth),
                   errAuthorizationSuccess);
     }
@@ -86,6 +90,7 @@ protected:
         std::ofstream(root / "release") << "";
         answer.reset();
         toolboxRoot.reset();
+        runsFor.clear();
         if (!root.empty())
             fs::remove_all(root);
     }
@@ -99,6 +104,7 @@ protected:
 
     fs::path root;
     std::optional<ScopedEnv> toolboxRoot, answer;
+    std::vector<std::unique_ptr<ScopedEnv>> runsFor;
     AuthorizationRef auth = nullptr;
 };
 
@@ -163,6 +169,7 @@ TEST_F(Privileged, StartsTheToolDirectlyWithACleanEnvironment) {
     EXPECT_TRUE(fs::exists("/proc/" + std::to_string(rec.pid)));
 
     std::vector<std::string> env = rec.env, clean = security::cleanEnvironment(environ);
+    clean.push_back("AUTHORIZATION_INVOKING_UID=0");
     std::sort(env.begin(), env.end());
     std::sort(clean.begin(), clean.end());
     EXPECT_EQ(env, clean);
@@ -231,7 +238,112 @@ TEST_F(Privileged, HelperStartsProgramsUntilTheSessionEnds) {
     std::vector<std::string> firsts = {records[0].argv.at(1), records[1].argv.at(1)};
     std::sort(firsts.begin(), firsts.end());
     EXPECT_EQ(firsts, (std::vector<std::string>{"first", "second"}));
-    EXPECT_EQ(records[0].env, (std::vector<std::string>{"TOOLBOX_ROOT=" + root.string()}));
+    EXPECT_EQ(records[0].env, (std::vector<std::string>{"TOOLBOX_ROOT=" + root.string(),
+                                                        "AUTHORIZATION_INVOKING_UID=0"}));
+}
+
+// The helper names the user who asked the elevation for it in what it starts, whatever the
+// request says: sudo's or pkexec's word, else the real user of its starter (root here).
+TEST_F(Privileged, HelperNamesTheUserWhoAskedForIt) {
+    struct Case {
+        std::vector<std::string> elevation;
+        const char* expected;
+    } cases[] = {
+        {{"/usr/bin/env", "SUDO_UID=65534"}, "AUTHORIZATION_INVOKING_UID=65534"},
+        {{"/usr/bin/env", "PKEXEC_UID=1000"}, "AUTHORIZATION_INVOKING_UID=1000"},
+        {{}, "AUTHORIZATION_INVOKING_UID=0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        fs::remove(log());
+        security::HelperSession session;
+        ASSERT_EQ(session.start(c.elevation), errAuthorizationSuccess);
+        security::LaunchRequest request{
+            ARGDUMP,
+            {ARGDUMP},
+            {"AUTHORIZATION_INVOKING_UID=4242", "TOOLBOX_ROOT=" + root.string()}};
+        EXPECT_EQ(session.launch(request), 0);
+        session.stop();
+        auto records = waitForArgDump(log(), 1);
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].env,
+                  (std::vector<std::string>{"TOOLBOX_ROOT=" + root.string(), c.expected}));
+    }
+}
+
+// Root runs for the user its start names, else for the sudo or pkexec caller, and passes
+// that user on to what it starts itself.
+TEST_F(Privileged, RootRunsForTheUserItsStartNamesAndPassesItOn) {
+    struct Case {
+        const char *invoking, *sudo, *pkexec;
+        uid_t expected;
+    } cases[] = {
+        {nullptr, nullptr, nullptr, 0}, {"65534", "1000", "77", 65534},
+        {nullptr, "1000", "77", 1000},  {nullptr, nullptr, "77", 77},
+        {"x1", "1000", nullptr, 1000}, // what is no user ID is passed over
+        {"-1", nullptr, nullptr, 0},    {"4294967295", nullptr, nullptr, 0},
+        {"", nullptr, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        ScopedEnv invoking(security::kInvokingUserVariable, c.invoking);
+        ScopedEnv sudo("SUDO_UID", c.sudo);
+        ScopedEnv pkexec("PKEXEC_UID", c.pkexec);
+        EXPECT_EQ(security::invokingUser(), c.expected) << (c.invoking ? c.invoking : "-");
+    }
+
+    ScopedEnv invoking(security::kInvokingUserVariable, "65534");
+    ASSERT_EQ(execute(ARGDUMP, {}), errAuthorizationSuccess);
+    auto records = waitForArgDump(log(), 1);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(std::count_if(records[0].env.begin(), records[0].env.end(),
+                            [](const std::string& e) {
+                                return e.rfind("AUTHORIZATION_INVOKING_UID=", 0) == 0;
+                            }),
+              1);
+    EXPECT_NE(
+        std::find(records[0].env.begin(), records[0].env.end(), "AUTHORIZATION_INVOKING_UID=65534"),
+        records[0].env.end());
+}
+
+// What root writes for the user it runs for is written as that user: owned by the user,
+// and only where the user may write. Afterwards root is root again, groups included.
+TEST_F(Privileged, ActingAsTheInvokingUserWritesAsThatUser) {
+    fs::permissions(root, fs::perms(0755));
+    fs::path open = root / "open", closed = root / "closed";
+    fs::create_directories(open);
+    fs::create_directories(closed);
+    fs::permissions(open, fs::perms(0777));
+    std::vector<gid_t> groups(size_t(getgroups(0, nullptr)));
+    getgroups(int(groups.size()), groups.data());
+    int dumpable = prctl(PR_GET_DUMPABLE);
+    {
+        ScopedEnv invoking(security::kInvokingUserVariable, "65534");
+        security::ActAsInvokingUser asUser;
+        ASSERT_TRUE(asUser.ok());
+        EXPECT_EQ(geteuid(), 65534u);
+        EXPECT_EQ(getegid(), 65534u);
+        std::ofstream(open / "made") << "x";
+        std::ofstream(closed / "made") << "x";
+        // The toolbox finds its folders through its own /proc entries.
+        char link[4096];
+        EXPECT_GT(readlink("/proc/self/cwd", link, sizeof link), 0);
+    }
+    EXPECT_EQ(geteuid(), 0u);
+    EXPECT_EQ(getegid(), 0u);
+    std::vector<gid_t> after(size_t(getgroups(0, nullptr)));
+    getgroups(int(after.size()), after.data());
+    EXPECT_EQ(after, groups);
+    EXPECT_EQ(prctl(PR_GET_DUMPABLE), dumpable);
+    struct stat st = {};
+    ASSERT_EQ(stat((open / "made").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_FALSE(fs::exists(closed / "made"));
+
+    // For root itself nothing changes.
+    security::ActAsInvokingUser asRoot;
+    EXPECT_TRUE(asRoot.ok());
+    EXPECT_EQ(geteuid(), 0u);
 }
 
 TEST_F(Privileged, ElevationThatEndsWithoutTheHelperIsARefusal) {
@@ -252,34 +364,55 @@ TEST_F(Privileged, ElevationThatEndsWithoutTheHelperIsARefusal) {
     EXPECT_FALSE(hasChildren());
 }
 
+// The exit status of `body` run in a child that has become user nobody: 0 when it held.
+template <typename Body> int asNobody(Body body) {
+    pid_t child = fork();
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(90);
+        _exit(body() ? 0 : 1);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// Only root's environment can say whom it runs for: a user runs for itself.
+TEST(Unprivileged, AUserRunsForItselfWhateverItsEnvironmentSays) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to become another user";
+    EXPECT_EQ(asNobody([] {
+                  setenv(security::kInvokingUserVariable, "0", 1);
+                  setenv("SUDO_UID", "0", 1);
+                  return security::invokingUser() == 65534;
+              }),
+              0);
+}
+
 // A user without a terminal, a display or an askpass program has no way to authenticate.
 TEST(Unprivileged, CallerWhoCannotAuthenticateIsRefused) {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to become another user";
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        setsid();
-        for (const char* name :
-             {"DISPLAY", "WAYLAND_DISPLAY", "SUDO_ASKPASS", "AUTHORIZATION_ANSWER"})
-            unsetenv(name);
-        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
-            _exit(90);
-        prctl(PR_SET_DUMPABLE, 1);
-        AuthorizationRef auth = nullptr;
-        if (AuthorizationCreate(nullptr, nullptr, kAuthorizationFlagDefaults, &auth) != 0)
-            _exit(91);
-        OSStatus status = AuthorizationCopyRights(auth, &adminRights, nullptr, kAskFlags, nullptr);
-        const char* args[] = {"/tmp", nullptr};
-        OSStatus start =
-            AuthorizationExecuteWithPrivileges(auth, "/usr/bin/touch", kAuthorizationFlagDefaults,
-                                               const_cast<char* const*>(args), nullptr);
-        AuthorizationFree(auth, kAuthorizationFlagDefaults);
-        bool refused = status == errAuthorizationDenied || status == errAuthorizationCanceled;
-        _exit(refused && start == status ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(asNobody([] {
+                  setsid();
+                  for (const char* name :
+                       {"DISPLAY", "WAYLAND_DISPLAY", "SUDO_ASKPASS", "AUTHORIZATION_ANSWER"})
+                      unsetenv(name);
+                  prctl(PR_SET_DUMPABLE, 1);
+                  AuthorizationRef auth = nullptr;
+                  if (AuthorizationCreate(nullptr, nullptr, kAuthorizationFlagDefaults, &auth) != 0)
+                      return false;
+                  OSStatus status =
+                      AuthorizationCopyRights(auth, &adminRights, nullptr, kAskFlags, nullptr);
+                  const char* args[] = {"/tmp", nullptr};
+                  OSStatus start = AuthorizationExecuteWithPrivileges(
+                      auth, "/usr/bin/touch", kAuthorizationFlagDefaults,
+                      const_cast<char* const*>(args), nullptr);
+                  AuthorizationFree(auth, kAuthorizationFlagDefaults);
+                  bool refused =
+                      status == errAuthorizationDenied || status == errAuthorizationCanceled;
+                  return refused && start == status;
+              }),
+              0);
 }

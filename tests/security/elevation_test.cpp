@@ -417,17 +417,28 @@ TEST_F(SudoElevation, TheRightPasswordRelaunchesOnTheLicencePanelAsRootWithAClea
     EXPECT_EQ(paneText(licence, 1003), packageText("INSTALL_LICENSE_TITLE"));
 
     // What the starter's environment keeps: what the window needs, the user's folders and
-    // the stand-ins' settings; PATH is the fixed one.
+    // the stand-ins' settings, and the user it runs for as sudo named it; PATH is the
+    // fixed one.
     std::map<std::string, std::string> env = environmentOf(second);
-    const std::set<std::string> allowed = {
-        "PATH",           "DISPLAY",      "XAUTHORITY",         "WAYLAND_DISPLAY",
-        "HOME",           "TOOLBOX_ROOT", "IOKIT_REGISTRY_DIR", "APPLE_EVENTS_DIR",
-        "PP_DISPLAY",     "GESTALT_SYSV", "PP_AUTOMATION_DIR",  "AUTHORIZATION_ANSWER",
-        "XDG_RUNTIME_DIR"};
+    const std::set<std::string> allowed = {"PATH",
+                                           "DISPLAY",
+                                           "XAUTHORITY",
+                                           "WAYLAND_DISPLAY",
+                                           "HOME",
+                                           "TOOLBOX_ROOT",
+                                           "IOKIT_REGISTRY_DIR",
+                                           "APPLE_EVENTS_DIR",
+                                           "PP_DISPLAY",
+                                           "GESTALT_SYSV",
+                                           "PP_AUTOMATION_DIR",
+                                           "AUTHORIZATION_ANSWER",
+                                           "XDG_RUNTIME_DIR",
+                                           "AUTHORIZATION_INVOKING_UID"};
     for (const auto& [name, value] : env)
         EXPECT_TRUE(allowed.count(name) || name.rfind("XDG_", 0) == 0) << name << "=" << value;
     EXPECT_EQ(env["PATH"], "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin");
     EXPECT_EQ(env["HOME"], home.string());
+    EXPECT_EQ(env["AUTHORIZATION_INVOKING_UID"], std::to_string(uid));
     EXPECT_EQ(env["XDG_CONFIG_HOME"], (home / ".config").string());
     EXPECT_EQ(env["PP_DISPLAY"], "headless");
     EXPECT_EQ(env["TOOLBOX_ROOT"], (dir / "root").string());

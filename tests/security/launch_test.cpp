@@ -27,6 +27,9 @@ TEST(CleanEnvironment, KeepsOnlyWhatTheStartedProgramNeeds) {
         "PP_AUTOMATION_DIR=/a",
         "GESTALT_SYSV=0x1049",
         "AUTHORIZATION_ANSWER=deny",
+        // Whom the started program runs for is the start's to say, never the caller's.
+        "AUTHORIZATION_INVOKING_UID=0",
+        "SUDO_UID=0",
         "PYTHONPATH=/x",
         "IFS=x",
         "HOMEX=1",

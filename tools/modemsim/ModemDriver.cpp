@@ -74,7 +74,7 @@ bool ModemDriver::queryValue(uint16_t paramId, std::vector<uint8_t>& data, uint1
     case kDslStatus:
         data.assign(38, 0);
         put16(data, 4, mLine.lineValue1());
-        put16(data, 6, 0); // the total counts word 10
+        put16(data, 6, mLine.fastPath() ? 1 : 0); // the data path: 0 interleaved, 1 fast
         put16(data, 12, mLine.lineValue2());
         put16(data, 36, mLine.standard());
         return true;

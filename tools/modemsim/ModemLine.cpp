@@ -11,10 +11,13 @@ std::chrono::milliseconds ms(uint32_t v) {
     return std::chrono::milliseconds(v);
 }
 
-// Per second of showtime. Error counters creep, cell counters follow the line rate.
+// Per second of showtime. Error counters creep; words 10 and 11, the uncorrectable
+// blocks of the interleaved and the fast path, count only on the path the line runs on.
 constexpr std::array<double, 22> kCounterRates = {0.30, 0.05, 0.20, 0.02, 0.01, 0.01, 0.00, 0.00,
-                                                  0.10, 0.05, 2.00, 1.00, 0.40, 0.08, 0.25, 0.03,
+                                                  0.10, 0.05, 0.50, 0.50, 0.40, 0.08, 0.25, 0.03,
                                                   0.00, 0.00, 0.01, 0.01, 0.00, 0.00};
+constexpr size_t kInterleavedBlocks = 10;
+constexpr size_t kFastBlocks = 11;
 
 } // namespace
 
@@ -91,7 +94,10 @@ void ModemLine::advance(Clock::time_point now) {
 void ModemLine::accumulate(double seconds) {
     if (seconds <= 0)
         return;
+    const size_t idlePath = mSettings.fastPath ? kInterleavedBlocks : kFastBlocks;
     for (size_t k = 0; k < mCounters.size(); ++k) {
+        if (k == idlePath)
+            continue;
         mCounterFraction[k] += kCounterRates[k] * seconds;
         double whole = std::floor(mCounterFraction[k]);
         mCounterFraction[k] -= whole;

@@ -35,6 +35,7 @@ public:
     int8_t attenuationUp() const;
     int8_t snrMargin() const;
     uint16_t standard() const { return mSettings.standard; }
+    bool fastPath() const { return mSettings.fastPath; }
     const std::array<uint16_t, 22>& counters() const { return mCounters; }
     const std::array<uint32_t, 8>& atmStatistics() const { return mAtm; }
 

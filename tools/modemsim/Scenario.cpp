@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <stdexcept>
+#include <utility>
 
 namespace modemsim {
 
@@ -126,15 +127,18 @@ void parse(const json& doc, Scenario& s) {
         onlyKeys(l, "line",
                  {"idleMs", "handshakeMs", "trainingMs", "startDown", "lossOfSignal",
                   "downstreamKbps", "upstreamKbps", "standard", "attenuationDown", "attenuationUp",
-                  "snrMargin"});
+                  "snrMargin", "fastPath"});
         LineSettings& ls = s.line;
         set(l, "idleMs", ls.idleMs, "line", 0, 600000);
         set(l, "handshakeMs", ls.handshakeMs, "line", 0, 600000);
         set(l, "trainingMs", ls.trainingMs, "line", 0, 600000);
-        if (l.contains("startDown")) {
-            if (!l["startDown"].is_boolean())
-                throw BadField("line.startDown: expected true or false");
-            ls.startDown = l["startDown"].get<bool>();
+        for (auto [key, flag] :
+             {std::pair{"startDown", &ls.startDown}, std::pair{"fastPath", &ls.fastPath}}) {
+            if (!l.contains(key))
+                continue;
+            if (!l[key].is_boolean())
+                throw BadField(std::string("line.") + key + ": expected true or false");
+            *flag = l[key].get<bool>();
         }
         if (l.contains("lossOfSignal")) {
             const json& los = l["lossOfSignal"];

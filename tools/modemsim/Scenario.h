@@ -39,6 +39,8 @@ struct LineSettings {
     int attenuationDown = 58; // units of 0.5 dB
     int attenuationUp = 31;
     int snrMargin = 18; // units of 0.5 dB
+    // The line's data runs on the fast path instead of the interleaved one.
+    bool fastPath = false;
 };
 
 struct ConfigSettings {

@@ -393,6 +393,8 @@ private:
 // ---- tabs ----
 
 constexpr int kTabPad = 12;
+// Squeezed tabs keep at least this much room between a title and the tab's edges.
+constexpr int kTabMinPad = 6;
 constexpr int kTabSegmentHeight = 22;
 
 std::vector<IRect> tabRects(const IRect& frame, const std::vector<std::string_view>& titles) {
@@ -405,12 +407,18 @@ std::vector<IRect> tabRects(const IRect& frame, const std::vector<std::string_vi
         widths.push_back(textWidth(t) + 2 * kTabPad);
         total += widths.back();
     }
-    // Too wide for the control: every tab gets an equal share.
+    // Too wide for the control: the room around the titles shrinks, the same for every
+    // tab, so that a long title keeps its width; only titles too long for that get an
+    // equal share each.
     int avail = frame.right - frame.left - 8;
     if (total > avail && !titles.empty()) {
-        for (int& w : widths)
-            w = std::max(avail / int(titles.size()), 1);
-        total = widths[0] * int(titles.size());
+        int n = int(titles.size());
+        int pad = (avail - (total - 2 * kTabPad * n)) / (2 * n);
+        total = 0;
+        for (int& w : widths) {
+            w = pad >= kTabMinPad ? w - 2 * (kTabPad - pad) : std::max(avail / n, 1);
+            total += w;
+        }
     }
     std::vector<IRect> rects;
     int x = frame.left + (frame.right - frame.left - total) / 2;
@@ -492,10 +500,11 @@ std::vector<IRect> menuTitleRects(const IRect& f, const std::vector<std::string_
     return rects;
 }
 
+// An apple with its stem, kept clear of the bar's top edge.
 void drawAppleMark(const Canvas& c, const IRect& r, uint32_t color) {
-    int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2 + 1;
-    paintRoundRect(c, {cy - 5, cx - 6, cy + 6, cx + 6}, 5.5f, color, color);
-    paintRoundRect(c, {cy - 10, cx, cy - 6, cx + 3}, 2.0f, color, color);
+    int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2 + 2;
+    paintRoundRect(c, {cy - 5, cx - 6, cy + 5, cx + 6}, 5.0f, color, color);
+    paintRoundRect(c, {cy - 8, cx, cy - 5, cx + 3}, 1.5f, color, color);
 }
 
 // The command-key sign: a square with a loop at each corner.

@@ -1,17 +1,15 @@
 // The driver side of a user client: registers a service in the registry folder and
-// serves its connections on a few threads of its own. Handlers are called one at a time.
+// serves all of its connections from one thread of its own, an event loop that never
+// waits for any one peer. Handlers are called one at a time, on that thread.
 #pragma once
 
 #include <IOWire.h>
 
 #include <atomic>
-#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <mutex>
-#include <set>
 #include <thread>
-#include <vector>
 
 namespace iokit {
 
@@ -42,6 +40,7 @@ public:
     bool start(std::string& error);
     bool start(const std::string& dir, std::string& error);
     // Unregisters and closes every connection; waits for a handler that is running.
+    // Not to be called from a handler (a handler vanishes instead).
     void stop();
 
     const std::string& socketPath() const { return mPath; }
@@ -49,8 +48,7 @@ public:
     bool registered() const { return mRegistered.load(); }
 
 private:
-    void work();
-    void serveConnection(int fd);
+    void serve();
     void withdraw();
 
     std::string mClassName;
@@ -59,11 +57,11 @@ private:
     int mListenFd = -1;
     dev_t mDev = 0;
     ino_t mIno = 0;
+    int mWakeRead = -1; // stop() wakes the loop through this pipe
+    int mWakeWrite = -1;
     std::atomic<bool> mRegistered{false};
-    std::mutex mHandlerLock;
-    std::mutex mLock; // the connections and the registration
-    std::set<int> mConnections;
-    std::vector<std::thread> mWorkers;
+    std::mutex mLock; // the registration
+    std::thread mLoop;
 };
 
 } // namespace iokit

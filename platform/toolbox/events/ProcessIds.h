@@ -15,8 +15,10 @@ namespace processes {
 bool pidOf(const ProcessSerialNumber* psn, pid_t& pid);
 ProcessSerialNumber serialNumberOf(pid_t pid);
 bool running(pid_t pid);
-// The effective user of a running process.
+// The effective user of a running process: the one it acts as and owns its files as.
 bool userOf(pid_t pid, uid_t& uid);
+// The real user of a running process: the one who started it, also when it acts as another.
+bool realUserOf(pid_t pid, uid_t& uid);
 // The absolute path of a process's executable; empty when it cannot be read.
 std::string executableOf(pid_t pid);
 

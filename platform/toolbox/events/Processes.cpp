@@ -33,6 +33,23 @@ std::string commandName(pid_t pid) {
     return name;
 }
 
+// The real and the effective user from the process's status.
+bool usersOf(pid_t pid, uid_t* real, uid_t* effective) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        unsigned long r, e;
+        if (std::sscanf(line.c_str(), "Uid: %lu %lu", &r, &e) == 2) {
+            if (real)
+                *real = uid_t(r);
+            if (effective)
+                *effective = uid_t(e);
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 namespace processes {
@@ -59,16 +76,11 @@ bool running(pid_t pid) {
 }
 
 bool userOf(pid_t pid, uid_t& uid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(in, line)) {
-        unsigned long real, effective;
-        if (std::sscanf(line.c_str(), "Uid: %lu %lu", &real, &effective) == 2) {
-            uid = uid_t(effective);
-            return true;
-        }
-    }
-    return false;
+    return usersOf(pid, nullptr, &uid);
+}
+
+bool realUserOf(pid_t pid, uid_t& uid) {
+    return usersOf(pid, &uid, nullptr);
 }
 
 std::string executableOf(pid_t pid) {
