@@ -1,7 +1,7 @@
 #include "UAppearance.h"
 
 #include <Fonts.h>
-#include <QDInternal.h>
+#include <QDPixels.h>
 #include <QDOffscreen.h>
 #include <QuickDraw.h>
 

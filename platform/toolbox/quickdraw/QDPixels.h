@@ -1,4 +1,6 @@
-// QuickDraw's inner helpers, shared by the drawing, picture and text sources.
+// Direct access to a port's pixels, for drawing code outside QuickDraw that paints
+// pixels itself (the framework's control look): the port's surface, where drawing may
+// land, and rectangles in int that cannot overflow.
 #pragma once
 
 #include <QuickDraw.h>
@@ -27,7 +29,6 @@ Surface surfaceOf(const PixMap& pm);
 // Where drawing into the port may land: its clip, its port rectangle and its pixels.
 Rect drawableRect(GrafPtr port);
 GrafPtr currentPort();
-void setError(OSErr err);
 
 // Rectangle helpers that work in int, free of 16-bit overflow.
 struct IRect {
@@ -44,24 +45,5 @@ inline IRect sect(const IRect& a, const IRect& b) {
         return IRect{0, 0, 0, 0};
     return r;
 }
-
-// A 32-bit source for scaled transfers: a pixel buffer with the coordinates of its
-// first pixel, or a 1-bit bitmap (set bits are black).
-struct Source {
-    const uint8_t* base = nullptr;
-    long rowBytes = 0;
-    int depth = 32; // 32 or 1
-    IRect bounds{};
-};
-
-struct TransferColors {
-    uint32_t fore = 0x000000;
-    uint32_t back = 0xFFFFFF;
-};
-
-// Copies srcRect of src onto dstRect of dst (scaled by nearest pixel), writing only
-// inside clip (destination local coordinates). Returns false for an unknown mode.
-bool transfer(const Source& src, const Surface& dst, const IRect& srcRect, const IRect& dstRect,
-              const IRect& clip, short mode, const TransferColors& colors);
 
 } // namespace qd
