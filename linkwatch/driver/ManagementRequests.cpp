@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <type_traits>
 
 namespace {
 
@@ -64,6 +66,38 @@ Boolean Command(UInt16 code) {
     return 1;
 }
 
+// The configuration values that the driver may report as not available, by parameter.
+struct OptionalConfigField {
+    UInt16 paramId;
+    UInt8 tDSL_CONFIG::*field;
+};
+
+constexpr OptionalConfigField kOptionalConfigFields[] = {
+    {kParamEthernetEncapsulation, &tDSL_CONFIG::ethernetEncapsulation},
+    {kParamPppEncapsulation, &tDSL_CONFIG::pppEncapsulation},
+    {kParamConfig1029, &tDSL_CONFIG::value1029},
+    {kParamConfig1030, &tDSL_CONFIG::value1030},
+};
+
+UInt8* OptionalConfigFieldOf(tDSL_CONFIG& config, UInt16 paramId) {
+    for (const auto& entry : kOptionalConfigFields)
+        if (entry.paramId == paramId)
+            return &(config.*entry.field);
+    return nullptr;
+}
+
+// The ATM parameters in the order of the statistics words they fill.
+constexpr UInt16 kAtmWordParams[] = {kParamAtm769,  kParamAtm897, kParamAtm898, kParamAtm903,
+                                     kParamAtm1023, kParamAtm899, kParamAtm773, kParamAtm901};
+static_assert(std::size(kAtmWordParams) == std::extent_v<decltype(tATM_STATISTICS::word)>);
+
+UInt32* AtmWordOf(tATM_STATISTICS& atm, UInt16 paramId) {
+    for (size_t k = 0; k < std::size(kAtmWordParams); ++k)
+        if (kAtmWordParams[k] == paramId)
+            return &atm.word[k];
+    return nullptr;
+}
+
 } // namespace
 
 Boolean GetSystemInfoParam1(tSYSTEM_INFO* infoRecord, UInt8 marker, UInt8 kind, UInt16 paramId) {
@@ -98,33 +132,13 @@ Boolean GetDslStatusParam1(tDSL_STATUS* statusRecord, UInt8 marker, UInt8 kind, 
 
 Boolean GetConfigParam(tDSL_CONFIG* configRecord, UInt8 marker, UInt8 kind, UInt16 paramId) {
     return Query(marker, kind, paramId, true, [&](const tPARAM_MSG& reply) -> Boolean {
-        UInt8* optional = nullptr;
-        switch (paramId) {
-        case kParamStandard:
+        if (paramId == kParamStandard)
             StoreCopiedField(configRecord->standard, reply.data, reply.dataLength);
-            break;
-        case kParamVpi:
+        else if (paramId == kParamVpi)
             StoreByteField(configRecord->vpi, reply.data);
-            break;
-        case kParamVci:
+        else if (paramId == kParamVci)
             StoreCopiedField(configRecord->vci, reply.data, reply.dataLength);
-            break;
-        case kParamEthernetEncapsulation:
-            optional = &configRecord->ethernetEncapsulation;
-            break;
-        case kParamPppEncapsulation:
-            optional = &configRecord->pppEncapsulation;
-            break;
-        case kParamConfig1029:
-            optional = &configRecord->value1029;
-            break;
-        case kParamConfig1030:
-            optional = &configRecord->value1030;
-            break;
-        default:
-            break;
-        }
-        if (optional) {
+        else if (UInt8* optional = OptionalConfigFieldOf(*configRecord, paramId)) {
             if (reply.status != 0)
                 *optional = kNotAvailable;
             else
@@ -137,47 +151,16 @@ Boolean GetConfigParam(tDSL_CONFIG* configRecord, UInt8 marker, UInt8 kind, UInt
 Boolean GetAdvancedStatus(tADVANCED_STATUS* advancedRecord, UInt8 marker, UInt8 kind,
                           UInt16 paramId) {
     return Query(marker, kind, paramId, true, [&](const tPARAM_MSG& reply) -> Boolean {
-        tATM_STATISTICS& atm = advancedRecord->atmStatistics;
-        switch (paramId) {
-        case kParamOpState:
+        if (paramId == kParamOpState)
             StoreByteField(advancedRecord->opState, reply.data);
-            break;
-        case kParamAttenuation:
+        else if (paramId == kParamAttenuation)
             StoreCopiedField(advancedRecord->attenuation, reply.data, reply.dataLength);
-            break;
-        case kParamCounters:
+        else if (paramId == kParamCounters)
             StoreCopiedField(advancedRecord->lineCounters, reply.data, reply.dataLength);
-            break;
-        case kParamSnrMargin:
+        else if (paramId == kParamSnrMargin)
             StoreCopiedField(advancedRecord->snrMargin, reply.data, reply.dataLength);
-            break;
-        case kParamAtm769:
-            StoreCopiedField(atm.word[0], reply.data, reply.dataLength);
-            break;
-        case kParamAtm897:
-            StoreCopiedField(atm.word[1], reply.data, reply.dataLength);
-            break;
-        case kParamAtm898:
-            StoreCopiedField(atm.word[2], reply.data, reply.dataLength);
-            break;
-        case kParamAtm903:
-            StoreCopiedField(atm.word[3], reply.data, reply.dataLength);
-            break;
-        case kParamAtm1023:
-            StoreCopiedField(atm.word[4], reply.data, reply.dataLength);
-            break;
-        case kParamAtm899:
-            StoreCopiedField(atm.word[5], reply.data, reply.dataLength);
-            break;
-        case kParamAtm773:
-            StoreCopiedField(atm.word[6], reply.data, reply.dataLength);
-            break;
-        case kParamAtm901:
-            StoreCopiedField(atm.word[7], reply.data, reply.dataLength);
-            break;
-        default:
-            break;
-        }
+        else if (UInt32* word = AtmWordOf(advancedRecord->atmStatistics, paramId))
+            StoreCopiedField(*word, reply.data, reply.dataLength);
         return 1;
     });
 }

@@ -1,2 +1,4 @@
+// LAttachment is in LAttachable.h and the attachments built on it in LPanes.h; the
+// programs include each class's header by name, as on a Mac.
 #pragma once
 #include <LPanes.h>

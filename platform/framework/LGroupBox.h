@@ -1,2 +1,3 @@
+// LGroupBox is in LPanes.h; the programs include each class's header by name, as on a Mac.
 #pragma once
 #include <LPanes.h>

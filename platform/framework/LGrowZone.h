@@ -1,2 +1,3 @@
+// LGrowZone is in UEnvironment.h; the programs include each class's header by name, as on a Mac.
 #pragma once
 #include <UEnvironment.h>

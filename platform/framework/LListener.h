@@ -1,2 +1,3 @@
+// LListener is in LBroadcaster.h; the programs include each class's header by name, as on a Mac.
 #pragma once
 #include <LBroadcaster.h>

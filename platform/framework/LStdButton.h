@@ -1,2 +1,3 @@
+// LStdButton is in LControl.h; the programs include each class's header by name, as on a Mac.
 #pragma once
 #include <LControl.h>

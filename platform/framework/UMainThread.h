@@ -1,2 +1,3 @@
+// UMainThread is in LThread.h; the programs include each class's header by name, as on a Mac.
 #pragma once
 #include <LThread.h>
