@@ -105,7 +105,12 @@ OSErr FSpOpenDF(const FSSpec* spec, SInt8 permission, short* refNum) {
     if (fd < 0)
         return catalog::fromErrno(errno);
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(fd, &st) != 0) {
+        OSErr err = catalog::fromErrno(errno);
+        close(fd);
+        return err;
+    }
+    if (!S_ISREG(st.st_mode)) {
         close(fd);
         return S_ISDIR(st.st_mode) ? notAFileErr : paramErr;
     }
