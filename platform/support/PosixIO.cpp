@@ -45,14 +45,32 @@ private:
     Clock::time_point deadline_;
 };
 
+// Tells the caller, on every way out, how far a transfer came.
+class Progress {
+public:
+    Progress(const void* start, size_t* done)
+        : start_(static_cast<const char*>(start)), done_(done) {}
+    ~Progress() {
+        if (done_)
+            *done_ = size_t(at_ - start_);
+    }
+    void at(const char* p) { at_ = p; }
+
+private:
+    const char* start_;
+    const char* at_ = start_;
+    size_t* done_;
+};
+
 bool wouldBlock(int e) {
     return e == EAGAIN || e == EWOULDBLOCK;
 }
 
 } // namespace
 
-IoResult writeAll(int fd, const void* data, size_t size, int timeoutMs) {
+IoResult writeAll(int fd, const void* data, size_t size, int timeoutMs, size_t* done) {
     const char* p = static_cast<const char*>(data);
+    Progress progress(data, done);
     bool socket = true; // until send() says otherwise
     Waiter waiter(timeoutMs);
     while (size > 0) {
@@ -64,6 +82,7 @@ IoResult writeAll(int fd, const void* data, size_t size, int timeoutMs) {
         if (n > 0) {
             p += n;
             size -= size_t(n);
+            progress.at(p);
             continue;
         }
         if (n == 0)
@@ -78,14 +97,16 @@ IoResult writeAll(int fd, const void* data, size_t size, int timeoutMs) {
     return IoResult::ok;
 }
 
-IoResult readAll(int fd, void* data, size_t size, int timeoutMs) {
+IoResult readAll(int fd, void* data, size_t size, int timeoutMs, size_t* done) {
     char* p = static_cast<char*>(data);
+    Progress progress(data, done);
     Waiter waiter(timeoutMs);
     while (size > 0) {
         ssize_t n = ::read(fd, p, size);
         if (n > 0) {
             p += n;
             size -= size_t(n);
+            progress.at(p);
             continue;
         }
         if (n == 0)

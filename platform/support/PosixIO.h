@@ -18,11 +18,14 @@ enum class IoResult {
 // has gone away gives EPIPE rather than ending the process; anything else (a pipe, a
 // file) with write(). When a non-blocking descriptor is full, waits for room for at most
 // `timeoutMs` from the first wait on (a negative limit waits as long as it takes).
-IoResult writeAll(int fd, const void* data, size_t size, int timeoutMs = -1);
+// `done`, when given, receives how many bytes went out, whatever the result.
+IoResult writeAll(int fd, const void* data, size_t size, int timeoutMs = -1,
+                  size_t* done = nullptr);
 
 // Reads exactly `size` bytes, waiting on a non-blocking descriptor as writeAll does.
-// `ended` when the stream ends first; what came before is in `data`.
-IoResult readAll(int fd, void* data, size_t size, int timeoutMs = -1);
+// `ended` when the stream ends first; what came before is in `data`, and `done`, when
+// given, receives how many bytes came.
+IoResult readAll(int fd, void* data, size_t size, int timeoutMs = -1, size_t* done = nullptr);
 
 // Reads exactly `size` bytes from `offset` of a file, not moving its offset; `ended`
 // when the file is shorter.

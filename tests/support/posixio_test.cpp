@@ -83,7 +83,9 @@ TEST(PosixIO, EndsTimeLimitsAndErrorsAreTold) {
         Pair p(true);
         ASSERT_EQ(support::writeAll(p.fd[1], buf, 3), IoResult::ok);
         p.close(1);
-        EXPECT_EQ(support::readAll(p.fd[0], buf, 4), IoResult::ended);
+        size_t got = 99;
+        EXPECT_EQ(support::readAll(p.fd[0], buf, 4, -1, &got), IoResult::ended);
+        EXPECT_EQ(got, 3u);
     }
     {
         // A peer that has gone: EPIPE, and no SIGPIPE ending the test.
@@ -101,7 +103,11 @@ TEST(PosixIO, EndsTimeLimitsAndErrorsAreTold) {
         auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(support::readAll(p.fd[0], buf, 1, 50), IoResult::timedOut);
         std::vector<uint8_t> big(16 << 20);
-        EXPECT_EQ(support::writeAll(p.fd[1], big.data(), big.size(), 50), IoResult::timedOut);
+        size_t sent = 0;
+        EXPECT_EQ(support::writeAll(p.fd[1], big.data(), big.size(), 50, &sent),
+                  IoResult::timedOut);
+        EXPECT_GT(sent, 0u) << "the socket buffer takes a first part";
+        EXPECT_LT(sent, big.size());
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     }
     {
