@@ -4,6 +4,7 @@
 #include <FileMeta.h>
 #include <MacMemory.h>
 #include <MoreFilesExtras.h>
+#include <PosixIO.h>
 
 #include <cerrno>
 #include <climits>
@@ -31,19 +32,6 @@ OSErr room(const Item& dst, UInt64 dataBytes, UInt64 forkBytes) {
     UInt32 block = pb.ioVAlBlkSiz ? pb.ioVAlBlkSiz : 512;
     UInt64 need = (blocks(dataBytes, block) + blocks(forkBytes, block)) * block;
     return need <= pb.ioVFreeBytes ? OSErr(noErr) : OSErr(dskFulErr);
-}
-
-bool writeAll(int fd, const char* p, size_t n) {
-    while (n > 0) {
-        ssize_t w = write(fd, p, n);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            return false;
-        p += w;
-        n -= size_t(w);
-    }
-    return true;
 }
 
 // Moves the data in the kernel where it can, else through the buffer.
@@ -84,8 +72,9 @@ OSErr copyData(int in, int out, UInt64 size, char* buffer, size_t bufferSize) {
             return catalog::fromErrno(errno);
         if (n == 0)
             return noErr;
-        if (!writeAll(out, buffer, size_t(n)))
-            return catalog::fromErrno(errno);
+        support::IoResult put = support::writeAll(out, buffer, size_t(n));
+        if (put != support::IoResult::ok)
+            return put == support::IoResult::failed ? catalog::fromErrno(errno) : OSErr(ioErr);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "Authorization.h"
 #include "SystemTools.h"
 
+#include <PosixIO.h>
 #include <ProcessIds.h>
 
 #include <cerrno>
@@ -87,36 +88,14 @@ private:
     std::size_t pos = 0;
 };
 
+// The helper's channel may reach it as pipes, relayed by sudo: writeAll writes those too.
 bool writeAll(int fd, const void* buf, std::size_t size) {
-    const char* p = static_cast<const char*>(buf);
-    while (size > 0) {
-        ssize_t n = send(fd, p, size, MSG_NOSIGNAL);
-        // The helper's channel may reach it as pipes, relayed by sudo.
-        if (n < 0 && errno == ENOTSOCK)
-            n = write(fd, p, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= size_t(n);
-    }
-    return true;
+    return support::writeAll(fd, buf, size) == support::IoResult::ok;
 }
 
 // False on an error or on the end before `size` bytes.
 bool readAll(int fd, void* buf, std::size_t size) {
-    char* p = static_cast<char*>(buf);
-    while (size > 0) {
-        ssize_t n = read(fd, p, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= size_t(n);
-    }
-    return true;
+    return support::readAll(fd, buf, size) == support::IoResult::ok;
 }
 
 // Requests are small; a length past this is a broken peer, not a request.

@@ -1,5 +1,6 @@
 #include "Compiler.h"
 
+#include <BigEndian.h>
 #include <LayoutStream.h>
 #include <MacRoman.h>
 #include <MenuResources.h>
@@ -112,29 +113,20 @@ UInt8 character(const json& v, const std::string& where) {
     return UInt8(s[0]);
 }
 
-class Bytes {
+// The shared writer, with the two compound fields that resources hold.
+class Bytes : public support::BigEndianWriter {
 public:
-    std::vector<uint8_t> v;
-    void u8(UInt8 x) { v.push_back(x); }
-    void u16(UInt16 x) {
-        v.push_back(UInt8(x >> 8));
-        v.push_back(UInt8(x));
-    }
-    void u32(UInt32 x) {
-        u16(UInt16(x >> 16));
-        u16(UInt16(x));
-    }
     void rect(const Rect& r) {
-        u16(UInt16(r.top));
-        u16(UInt16(r.left));
-        u16(UInt16(r.bottom));
-        u16(UInt16(r.right));
+        i16(r.top);
+        i16(r.left);
+        i16(r.bottom);
+        i16(r.right);
     }
     void pstr(const std::string& s, const std::string& where) {
         if (s.size() > 255)
             throw Fault(where + ": text longer than 255 characters");
         u8(UInt8(s.size()));
-        v.insert(v.end(), s.begin(), s.end());
+        append(s);
     }
 };
 
@@ -208,13 +200,13 @@ std::vector<uint8_t> stringList(const json& e, const std::string& where) {
         const std::string w = at(at(where, "strings"), i);
         b.pstr(macText(list[i], w), w);
     }
-    return b.v;
+    return b.take();
 }
 
 std::vector<uint8_t> singleString(const json& e, const std::string& where) {
     Bytes b;
     b.pstr(macText(need(e, "string", where), at(where, "string")), at(where, "string"));
-    return b.v;
+    return b.take();
 }
 
 layout::Object pane(const json& p, const std::string& where, int depth) {
@@ -289,7 +281,7 @@ std::vector<uint8_t> alert(const json& e, const std::string& where) {
                                : UInt16(0x5555));
     if (e.contains("position"))
         b.u16(UInt16(integer(e["position"], at(where, "position"), 0, 0xFFFF)));
-    return b.v;
+    return b.take();
 }
 
 std::vector<uint8_t> itemList(const json& e, const std::string& where) {
@@ -323,7 +315,9 @@ std::vector<uint8_t> itemList(const json& e, const std::string& where) {
         std::string data;
         if (kind == 7 || kind == 32 || kind == 64) {
             const SInt16 id = int16(need(it, "resource", w), at(w, "resource"));
-            data = {char(UInt16(id) >> 8), char(id & 0xFF)};
+            Bytes idBytes;
+            idBytes.i16(id);
+            data.assign(idBytes.bytes().begin(), idBytes.bytes().end());
         } else if (kind == 0) {
             data.clear();
         } else {
@@ -333,7 +327,7 @@ std::vector<uint8_t> itemList(const json& e, const std::string& where) {
         if (data.size() & 1)
             b.u8(0);
     }
-    return b.v;
+    return b.take();
 }
 
 struct MenuOut {
@@ -388,12 +382,12 @@ MenuOut menuResource(const json& e, SInt16 id, const std::string& where) {
     }
     b.u32(flags);
     b.pstr(macText(need(e, "title", where), at(where, "title")), at(where, "title"));
-    b.v.insert(b.v.end(), items_.v.begin(), items_.v.end());
+    b.append(items_.bytes());
     b.u8(0);
     MenuOut out;
-    out.menu = std::move(b.v);
+    out.menu = b.take();
     if (anyCommand)
-        out.commands = std::move(commands.v);
+        out.commands = commands.take();
     return out;
 }
 
@@ -405,7 +399,7 @@ std::vector<uint8_t> menuBar(const json& e, const std::string& where) {
     b.u16(UInt16(list.size()));
     for (size_t i = 0; i < list.size(); ++i)
         b.u16(UInt16(int16(list[i], at(at(where, "menus"), i))));
-    return b.v;
+    return b.take();
 }
 
 std::vector<uint8_t> rawData(const json& e, const std::string& where) {

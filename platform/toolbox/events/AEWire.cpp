@@ -1,5 +1,6 @@
 #include <AEWire.h>
 
+#include <BigEndian.h>
 #include <Files.h>
 
 #include <algorithm>
@@ -24,44 +25,6 @@ const UInt32 kVersion = 1;
 const size_t kParamHeader = 12;
 // Senders beyond this wait in the listening socket's backlog.
 const size_t kMaxConnections = 64;
-
-void put32(std::vector<UInt8>& out, UInt32 v) {
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(UInt8(v >> shift));
-}
-
-void put16(std::vector<UInt8>& out, UInt16 v) {
-    out.push_back(UInt8(v >> 8));
-    out.push_back(UInt8(v));
-}
-
-// Reads big-endian fields, never past the end; a short read leaves ok false.
-struct Reader {
-    const UInt8* p;
-    size_t left;
-    bool ok = true;
-
-    UInt32 u32() {
-        if (left < 4) {
-            ok = false;
-            return 0;
-        }
-        UInt32 v = UInt32(p[0]) << 24 | UInt32(p[1]) << 16 | UInt32(p[2]) << 8 | p[3];
-        p += 4;
-        left -= 4;
-        return v;
-    }
-    UInt16 u16() {
-        if (left < 2) {
-            ok = false;
-            return 0;
-        }
-        UInt16 v = UInt16(p[0] << 8 | p[1]);
-        p += 2;
-        left -= 2;
-        return v;
-    }
-};
 
 void closeFd(int fd) {
     if (fd >= 0)
@@ -116,35 +79,33 @@ std::string signatureSocketPath(OSType signature) {
 }
 
 std::vector<UInt8> encode(const Event& event) {
-    std::vector<UInt8> out;
-    put32(out, 0); // filled in below
-    put32(out, kMagic);
-    put32(out, kVersion);
-    put32(out, event.eventClass);
-    put32(out, event.eventID);
-    put32(out, UInt32(event.returnID));
-    put32(out, UInt32(event.transactionID));
-    put32(out, UInt32(event.sendMode));
-    put16(out, UInt16(event.priority));
-    put32(out, UInt32(event.timeout));
-    put32(out, event.senderPid);
-    put32(out, UInt32(event.params.size()));
+    support::BigEndianWriter out;
+    out.u32(0); // filled in below
+    out.u32(kMagic);
+    out.u32(kVersion);
+    out.u32(event.eventClass);
+    out.u32(event.eventID);
+    out.i32(event.returnID);
+    out.i32(event.transactionID);
+    out.i32(event.sendMode);
+    out.i16(event.priority);
+    out.i32(event.timeout);
+    out.u32(event.senderPid);
+    out.u32(UInt32(event.params.size()));
     for (const Parameter& p : event.params) {
-        put32(out, p.keyword);
-        put32(out, p.type);
-        put32(out, UInt32(p.data.size()));
-        out.insert(out.end(), p.data.begin(), p.data.end());
+        out.u32(p.keyword);
+        out.u32(p.type);
+        out.u32(UInt32(p.data.size()));
+        out.append(p.data);
     }
-    UInt32 length = UInt32(out.size() - 4);
-    for (int i = 0; i < 4; ++i)
-        out[size_t(i)] = UInt8(length >> (24 - 8 * i));
-    return out;
+    out.patchU32(0, UInt32(out.size() - 4));
+    return out.take();
 }
 
 OSErr decode(const UInt8* data, size_t size, Event& event) {
-    Reader r{data, size};
+    support::BigEndianReader r(data, size);
     UInt32 length = r.u32();
-    if (!r.ok || length != r.left || size > kMaxFrame || size < kHeaderSize)
+    if (!r.ok() || length != r.left() || size > kMaxFrame || size < kHeaderSize)
         return errAECorruptData;
     if (r.u32() != kMagic)
         return errAECorruptData;
@@ -153,30 +114,28 @@ OSErr decode(const UInt8* data, size_t size, Event& event) {
     Event e;
     e.eventClass = r.u32();
     e.eventID = r.u32();
-    e.returnID = SInt32(r.u32());
-    e.transactionID = SInt32(r.u32());
-    e.sendMode = SInt32(r.u32());
-    e.priority = SInt16(r.u16());
-    e.timeout = SInt32(r.u32());
+    e.returnID = r.i32();
+    e.transactionID = r.i32();
+    e.sendMode = r.i32();
+    e.priority = r.i16();
+    e.timeout = r.i32();
     e.senderPid = r.u32();
     UInt32 count = r.u32();
     // Each parameter takes at least its header: a count that cannot fit is a lie.
-    if (!r.ok || count > r.left / kParamHeader)
+    if (!r.ok() || count > r.left() / kParamHeader)
         return errAECorruptData;
     e.params.reserve(count);
     for (UInt32 i = 0; i < count; ++i) {
         Parameter p;
         p.keyword = r.u32();
         p.type = r.u32();
-        UInt32 n = r.u32();
-        if (!r.ok || n > r.left)
+        std::span<const UInt8> bytes = r.take(r.u32());
+        if (!r.ok())
             return errAECorruptData;
-        p.data.assign(r.p, r.p + n);
-        r.p += n;
-        r.left -= n;
+        p.data.assign(bytes.begin(), bytes.end());
         e.params.push_back(std::move(p));
     }
-    if (r.left != 0)
+    if (r.left() != 0)
         return errAECorruptData;
     event = std::move(e);
     return noErr;
@@ -246,8 +205,7 @@ std::optional<Event> Receiver::takeFrame(Connection& c, bool& dropIt) {
     dropIt = false;
     if (c.buffer.size() < 4)
         return std::nullopt;
-    size_t length = size_t(c.buffer[0]) << 24 | size_t(c.buffer[1]) << 16 |
-                    size_t(c.buffer[2]) << 8 | c.buffer[3];
+    size_t length = support::BigEndianReader(c.buffer.data(), c.buffer.size()).u32();
     if (length > kMaxFrame - 4) {
         std::fprintf(stderr, "Apple events: a frame of %zu bytes on %s refused\n", length,
                      mPath.c_str());

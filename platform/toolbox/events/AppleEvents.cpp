@@ -5,15 +5,14 @@
 #include <AEWire.h>
 #include <Files.h>
 #include <MacMemory.h>
+#include <PosixIO.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -89,26 +88,16 @@ OSErr refuse(const std::string& path, uid_t uid) {
     return errAEPrivilegeError;
 }
 
-OSErr writeAll(int fd, const std::vector<UInt8>& frame) {
-    using Clock = std::chrono::steady_clock;
-    auto deadline = Clock::now() + std::chrono::milliseconds(kWriteTimeoutMs);
-    size_t done = 0;
-    while (done < frame.size()) {
-        ssize_t n = ::send(fd, frame.data() + done, frame.size() - done, MSG_NOSIGNAL);
-        if (n > 0) {
-            done += size_t(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && errno != EAGAIN)
-            return connectionInvalid;
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        pollfd p{fd, POLLOUT, 0};
-        if (left.count() <= 0 || ::poll(&p, 1, int(left.count())) == 0)
-            return errAETimeout;
+// The socket is non-blocking: a receiver that takes nothing times the event out.
+OSErr writeFrame(int fd, const std::vector<UInt8>& frame) {
+    switch (support::writeAll(fd, frame.data(), frame.size(), kWriteTimeoutMs)) {
+    case support::IoResult::ok:
+        return noErr;
+    case support::IoResult::timedOut:
+        return errAETimeout;
+    default:
+        return connectionInvalid;
     }
-    return noErr;
 }
 
 OSErr deliver(const std::string& path, uid_t owner, const std::vector<UInt8>& frame) {
@@ -141,7 +130,7 @@ OSErr deliver(const std::string& path, uid_t owner, const std::vector<UInt8>& fr
         else if (!allowed(peer.uid, owner))
             err = refuse(path, peer.uid);
         else
-            err = writeAll(fd, frame);
+            err = writeFrame(fd, frame);
     }
     ::close(fd);
     return err;

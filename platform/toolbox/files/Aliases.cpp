@@ -4,9 +4,11 @@
 #include "FileMeta.h"
 #include "FileNames.h"
 
+#include <BigEndian.h>
 #include <MacMemory.h>
 #include <MacRoman.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,43 +18,35 @@ namespace {
 
 using Guard = std::lock_guard<std::recursive_mutex>;
 
-struct Out {
-    std::vector<uint8_t> b;
-    void u8(uint8_t v) { b.push_back(v); }
-    void u16(uint16_t v) {
-        u8(uint8_t(v >> 8));
-        u8(uint8_t(v));
-    }
-    void u32(uint32_t v) {
-        u16(uint16_t(v >> 16));
-        u16(uint16_t(v));
-    }
-    // A Pascal string in a field of `size` bytes (length byte included).
-    void pstr(const std::string& s, size_t size) {
-        size_t n = std::min(s.size(), size - 1);
-        u8(uint8_t(n));
-        b.insert(b.end(), s.begin(), s.begin() + long(n));
-        b.resize(b.size() + (size - 1 - n), 0);
-    }
-    void tag(int16_t t, const std::vector<uint8_t>& data) {
-        u16(uint16_t(t));
-        u16(uint16_t(data.size()));
-        b.insert(b.end(), data.begin(), data.end());
-        if (data.size() & 1)
-            u8(0);
-    }
-};
+using support::BigEndianWriter;
+
+// A Pascal string in a field of `size` bytes (length byte included).
+void pstr(BigEndianWriter& o, const std::string& s, size_t size) {
+    size_t n = std::min(s.size(), size - 1);
+    o.u8(uint8_t(n));
+    o.append(s.data(), n);
+    o.zeros(size - 1 - n);
+}
+
+// A tagged entry after the fixed part: tag, length, data padded to an even length.
+void tag(BigEndianWriter& o, int16_t t, const std::vector<uint8_t>& data) {
+    o.i16(t);
+    o.u16(uint16_t(data.size()));
+    o.append(data);
+    if (data.size() & 1)
+        o.u8(0);
+}
 
 std::vector<uint8_t> bytes(const std::string& s) {
     return {s.begin(), s.end()};
 }
 
 std::vector<uint8_t> unicode(const std::u16string& s) {
-    Out o;
+    BigEndianWriter o;
     o.u16(uint16_t(s.size()));
     for (char16_t c : s)
         o.u16(c);
-    return o.b;
+    return o.take();
 }
 
 } // namespace
@@ -115,17 +109,17 @@ OSErr NewAlias(const FSSpec* fromFile, const FSSpec* target, AliasHandle* alias)
     if (!item.isDir())
         filemeta::fileInfo(item, meta, finfo, fx);
 
-    Out o;
+    BigEndianWriter o;
     o.u32(0); // userType
     o.u16(0); // record size, filled in below
     o.u16(2); // version
     o.u16(item.isDir() ? 1 : 0);
-    o.pstr(volName, 28);
+    pstr(o, volName, 28);
     o.u32(vol.ioVCrDate);
     o.u16(vol.ioVSigWord);
     o.u16(0); // fixed disk
     o.u32(UInt32(item.parID));
-    o.pstr(item.macName(), 64);
+    pstr(o, item.macName(), 64);
     o.u32(UInt32(item.id));
     o.u32(filemeta::createDate(item, meta));
     o.u32(finfo.fdType);
@@ -134,30 +128,30 @@ OSErr NewAlias(const FSSpec* fromFile, const FSSpec* target, AliasHandle* alias)
     o.u16(0xFFFF); // nlvlTo
     o.u32(0);      // volume attributes
     o.u16(0);      // volume file system ID
-    o.b.resize(o.b.size() + 10, 0);
+    o.zeros(10);
 
-    o.tag(0, bytes(parentName));
-    Out dirs;
+    tag(o, 0, bytes(parentName));
+    BigEndianWriter dirs;
     for (SInt32 id : ids)
         dirs.u32(UInt32(id));
-    o.tag(1, dirs.b);
-    o.tag(2, bytes(absolute));
-    o.tag(14, unicode(item.isRoot ? filenames::unicodeName(macroman::toUtf8(volName))
-                                  : filenames::unicodeName(item.disk)));
-    o.tag(15, unicode(filenames::unicodeName(macroman::toUtf8(volName))));
-    o.tag(18, bytes(posix));
-    o.tag(19, bytes(catalog::mountPath(item.vol)));
+    tag(o, 1, dirs.bytes());
+    tag(o, 2, bytes(absolute));
+    tag(o, 14,
+        unicode(item.isRoot ? filenames::unicodeName(macroman::toUtf8(volName))
+                            : filenames::unicodeName(item.disk)));
+    tag(o, 15, unicode(filenames::unicodeName(macroman::toUtf8(volName))));
+    tag(o, 18, bytes(posix));
+    tag(o, 19, bytes(catalog::mountPath(item.vol)));
     o.u16(0xFFFF); // end
     o.u16(0);
-    if (o.b.size() > 0xFFFF)
+    if (o.size() > 0xFFFF)
         return paramErr;
-    o.b[4] = uint8_t(o.b.size() >> 8);
-    o.b[5] = uint8_t(o.b.size());
+    o.patchU16(4, uint16_t(o.size()));
 
-    Handle h = NewHandle(Size(o.b.size()));
+    Handle h = NewHandle(Size(o.size()));
     if (!h)
         return memFullErr;
-    std::memcpy(*h, o.b.data(), o.b.size());
+    std::memcpy(*h, o.bytes().data(), o.size());
     *alias = reinterpret_cast<AliasHandle>(h);
     return noErr;
 }

@@ -1,8 +1,11 @@
 #include "Pict.h"
 
+#include <BigEndian.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 namespace pict {
@@ -44,40 +47,20 @@ struct Bad {
     throw Bad{what};
 }
 
+// The shared bounds-checked reader; a read that runs short ends the decoding.
 class Reader {
 public:
-    Reader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-    size_t pos() const { return pos_; }
-    size_t left() const { return size_ - pos_; }
-    const uint8_t* here() const { return data_ + pos_; }
-    void seek(size_t p) {
-        if (p > size_)
-            fail("picture is truncated");
-        pos_ = p;
-    }
-    void need(size_t n) const {
-        if (n > size_ - pos_)
-            fail("picture is truncated");
-    }
-    void skip(size_t n) {
-        need(n);
-        pos_ += n;
-    }
-    uint8_t u8() {
-        need(1);
-        return data_[pos_++];
-    }
-    uint16_t u16() {
-        need(2);
-        uint16_t v = uint16_t(data_[pos_] << 8 | data_[pos_ + 1]);
-        pos_ += 2;
-        return v;
-    }
-    int16_t i16() { return int16_t(u16()); }
-    uint32_t u32() {
-        uint32_t hi = u16();
-        return hi << 16 | u16();
-    }
+    Reader(const uint8_t* data, size_t size) : r_(data, size) {}
+    size_t pos() const { return r_.pos(); }
+    size_t left() const { return r_.left(); }
+    const uint8_t* here() const { return r_.here(); }
+    void seek(size_t p) { check(r_.seek(p)); }
+    void need(size_t n) { check(r_.need(n)); }
+    void skip(size_t n) { check(r_.skip(n)); }
+    uint8_t u8() { return checked(r_.u8()); }
+    uint16_t u16() { return checked(r_.u16()); }
+    int16_t i16() { return checked(r_.i16()); }
+    uint32_t u32() { return checked(r_.u32()); }
     Rect rect() {
         Rect r;
         r.top = i16();
@@ -88,16 +71,24 @@ public:
     }
     // Peeks at the opcode that would follow, without moving; -1 past the end.
     long peekOpcode(bool v2) const {
-        size_t p = v2 ? (pos_ + 1) & ~size_t(1) : pos_;
-        if (v2)
-            return p + 2 <= size_ ? long(data_[p] << 8 | data_[p + 1]) : -1;
-        return p < size_ ? long(data_[p]) : -1;
+        support::BigEndianReader p = r_;
+        if (v2 && (p.pos() & 1))
+            p.skip(1);
+        long op = v2 ? long(p.u16()) : long(p.u8());
+        return p.ok() ? op : -1;
     }
 
 private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t pos_ = 0;
+    void check(bool ok) const {
+        if (!ok)
+            fail("picture is truncated");
+    }
+    template <typename T> T checked(T v) const {
+        check(r_.ok());
+        return v;
+    }
+
+    support::BigEndianReader r_;
 };
 
 // Whether an opcode is one that real pictures go on with after a bitmap.
@@ -257,30 +248,31 @@ bool readRows(Reader& r, const RowLayout& l, int height, std::vector<uint8_t>& o
     }
     if (perRow * size_t(height) > r.left())
         return false;
-    size_t start = r.pos();
+    // Read on a copy: `r` moves only when the rows fit.
+    Reader t = r;
     out.assign(l.rowLen * size_t(height), 0);
     try {
         if (l.rows == Rows::plain) {
             size_t total = l.rowLen * size_t(height);
-            r.need(total);
-            std::memcpy(out.data(), r.here(), total);
-            r.skip(total);
-            return true;
+            t.need(total);
+            std::memcpy(out.data(), t.here(), total);
+            t.skip(total);
+        } else {
+            for (int y = 0; y < height; ++y) {
+                size_t count = l.rows == Rows::wordCounts ? t.u16() : t.u8();
+                t.need(count);
+                long got = unpackBits(t.here(), count, out.data() + size_t(y) * l.rowLen, l.rowLen,
+                                      l.unit);
+                if (got < 0 || size_t(got) < l.needed)
+                    fail("row does not unpack to its length");
+                t.skip(count);
+            }
         }
-        for (int y = 0; y < height; ++y) {
-            size_t count = l.rows == Rows::wordCounts ? r.u16() : r.u8();
-            r.need(count);
-            long got =
-                unpackBits(r.here(), count, out.data() + size_t(y) * l.rowLen, l.rowLen, l.unit);
-            if (got < 0 || size_t(got) < l.needed)
-                fail("row does not unpack to its length");
-            r.skip(count);
-        }
-        return true;
     } catch (const Bad&) {
-        r.seek(start);
         return false;
     }
+    r = t;
+    return true;
 }
 
 // Reads the rows in the first way that fits and goes on to a plausible opcode (or,
@@ -355,6 +347,116 @@ void convert(const PixFormat& f, const RowLayout& l, const ColorTable& table, in
     }
 }
 
+// What follows an opcode: most only have data to skip, of a size fixed or stored; a few
+// are read.
+enum class Data : uint8_t {
+    none,
+    fixed,       // `size` bytes
+    sized16,     // a u16 length and that many bytes
+    sized32,     // a u32 length and that many bytes
+    perHighByte, // two bytes for each unit of the opcode's high byte
+    text,        // `size` bytes, then a Pascal string
+    region,
+    polygon,
+    longComment, // kind, u16 length, data
+    clip,        // the clip region, kept
+    version,     // one byte in version 1, two in version 2
+    pattern,
+    bitmap,
+    header,
+};
+
+// A run of opcodes that take the same data, and the picture's count each adds to.
+struct OpRange {
+    uint16_t first;
+    uint16_t last;
+    Data data;
+    uint8_t size = 0;
+    long Picture::*count = nullptr;
+};
+
+constexpr long Picture::*kText = &Picture::textCount;
+constexpr long Picture::*kLine = &Picture::lineCount;
+constexpr long Picture::*kComment = &Picture::commentCount;
+
+// Every opcode a version 1 or 2 picture may hold but the end (0x00FF), in order.
+constexpr OpRange kOpcodes[] = {
+    {0x0000, 0x0000, Data::none},
+    {0x0001, 0x0001, Data::clip},
+    {0x0002, 0x0002, Data::fixed, 8},
+    {0x0003, 0x0003, Data::fixed, 2},
+    {0x0004, 0x0004, Data::fixed, 1},
+    {0x0005, 0x0005, Data::fixed, 2},
+    {0x0006, 0x0007, Data::fixed, 4},
+    {0x0008, 0x0008, Data::fixed, 2},
+    {0x0009, 0x000A, Data::fixed, 8},
+    {0x000B, 0x000C, Data::fixed, 4},
+    {0x000D, 0x000D, Data::fixed, 2},
+    {0x000E, 0x000F, Data::fixed, 4},
+    {0x0010, 0x0010, Data::fixed, 8},
+    {0x0011, 0x0011, Data::version},
+    {0x0012, 0x0014, Data::pattern},
+    {0x0015, 0x0016, Data::fixed, 2},
+    {0x0017, 0x0019, Data::none},
+    {0x001A, 0x001B, Data::fixed, 6},
+    {0x001C, 0x001C, Data::none},
+    {0x001D, 0x001D, Data::fixed, 6},
+    {0x001E, 0x001E, Data::none},
+    {0x001F, 0x001F, Data::fixed, 6},
+    {0x0020, 0x0020, Data::fixed, 8, kLine},
+    {0x0021, 0x0021, Data::fixed, 4, kLine},
+    {0x0022, 0x0022, Data::fixed, 6, kLine},
+    {0x0023, 0x0023, Data::fixed, 2, kLine},
+    {0x0024, 0x0027, Data::sized16},
+    {0x0028, 0x0028, Data::text, 4, kText},
+    {0x0029, 0x002A, Data::text, 1, kText},
+    {0x002B, 0x002B, Data::text, 2, kText},
+    {0x002C, 0x002F, Data::sized16},
+    // Shapes: the first eight of each sixteen carry a rectangle, the rest use the last.
+    {0x0030, 0x0037, Data::fixed, 8, &Picture::rectCount},
+    {0x0038, 0x003F, Data::none, 0, &Picture::rectCount},
+    {0x0040, 0x0047, Data::fixed, 8, &Picture::rRectCount},
+    {0x0048, 0x004F, Data::none, 0, &Picture::rRectCount},
+    {0x0050, 0x0057, Data::fixed, 8, &Picture::ovalCount},
+    {0x0058, 0x005F, Data::none, 0, &Picture::ovalCount},
+    {0x0060, 0x0067, Data::fixed, 12, &Picture::arcCount},
+    {0x0068, 0x006F, Data::fixed, 4, &Picture::arcCount},
+    {0x0070, 0x0077, Data::polygon, 0, &Picture::polyCount},
+    {0x0078, 0x007F, Data::none, 0, &Picture::polyCount},
+    {0x0080, 0x0087, Data::region, 0, &Picture::regionCount},
+    {0x0088, 0x008F, Data::none, 0, &Picture::regionCount},
+    {0x0090, 0x0091, Data::bitmap},
+    {0x0092, 0x0097, Data::sized16},
+    {0x0098, 0x009B, Data::bitmap},
+    {0x009C, 0x009F, Data::sized16},
+    {0x00A0, 0x00A0, Data::fixed, 2, kComment},
+    {0x00A1, 0x00A1, Data::longComment, 0, kComment},
+    {0x00A2, 0x00AF, Data::sized16},
+    {0x00B0, 0x00CF, Data::none},
+    {0x00D0, 0x00FE, Data::sized32},
+    {0x0100, 0x0BFF, Data::perHighByte},
+    {0x0C00, 0x0C00, Data::header},
+    {0x0C01, 0x7FFF, Data::perHighByte},
+    {0x8000, 0x80FF, Data::none},
+    {0x8100, 0xFFFF, Data::sized32},
+};
+
+constexpr bool inOrder() {
+    for (size_t i = 1; i < std::size(kOpcodes); ++i)
+        if (kOpcodes[i].first <= kOpcodes[i - 1].last || kOpcodes[i].first > kOpcodes[i].last)
+            return false;
+    return true;
+}
+static_assert(inOrder(), "opcode ranges must be sorted and apart");
+
+const OpRange* findOpcode(uint16_t op) {
+    auto it = std::upper_bound(std::begin(kOpcodes), std::end(kOpcodes), op,
+                               [](uint16_t o, const OpRange& r) { return o < r.first; });
+    if (it == std::begin(kOpcodes) || op > (it - 1)->last)
+        return nullptr;
+    return it - 1;
+}
+
 class Decoder {
 public:
     Decoder(const uint8_t* data, size_t size, bool keep) : r_(data, size), keep_(keep) {}
@@ -387,12 +489,6 @@ public:
     }
 
 private:
-    void text(size_t before) {
-        r_.skip(before);
-        r_.skip(r_.u8());
-        ++pic_.textCount;
-    }
-
     void pixPattern() {
         uint16_t type = r_.u16();
         r_.skip(8); // the old-style pattern
@@ -506,140 +602,60 @@ private:
     }
 
     void opcode(uint16_t op) {
-        switch (op) {
-        case 0x0000:
-        case 0x0017:
-        case 0x0018:
-        case 0x0019:
-        case 0x001C:
-        case 0x001E:
+        const OpRange* range = findOpcode(op);
+        if (!range)
+            fail("unknown opcode");
+        if (range->count)
+            ++(pic_.*range->count);
+        switch (range->data) {
+        case Data::none:
             return;
-        case 0x0001:
+        case Data::fixed:
+            r_.skip(range->size);
+            return;
+        case Data::sized16:
+            r_.skip(r_.u16());
+            return;
+        case Data::sized32:
+            r_.skip(r_.u32());
+            return;
+        case Data::perHighByte:
+            r_.skip(size_t(op >> 8) * 2);
+            return;
+        case Data::text:
+            r_.skip(range->size);
+            r_.skip(r_.u8());
+            return;
+        case Data::region:
+            readRegion(r_);
+            return;
+        case Data::polygon: {
+            uint16_t size = r_.u16();
+            if (size < 2)
+                fail("polygon is shorter than its size word");
+            r_.skip(size - 2);
+            return;
+        }
+        case Data::longComment:
+            r_.skip(2);
+            r_.skip(r_.u16());
+            return;
+        case Data::clip:
             clip_ = readRegion(r_);
             hasClip_ = true;
             return;
-        case 0x0002:
-        case 0x0009:
-        case 0x000A:
-        case 0x0010:
-        case 0x0020:
-            if (op == 0x0020)
-                ++pic_.lineCount;
-            r_.skip(8);
-            return;
-        case 0x0003:
-        case 0x0005:
-        case 0x0008:
-        case 0x000D:
-        case 0x0015:
-        case 0x0016:
-        case 0x0023:
-        case 0x00A0:
-            if (op == 0x0023)
-                ++pic_.lineCount;
-            if (op == 0x00A0)
-                ++pic_.commentCount;
-            r_.skip(2);
-            return;
-        case 0x0004:
-            r_.skip(1);
-            return;
-        case 0x0006:
-        case 0x0007:
-        case 0x000B:
-        case 0x000C:
-        case 0x000E:
-        case 0x000F:
-        case 0x0021:
-            if (op == 0x0021)
-                ++pic_.lineCount;
-            r_.skip(4);
-            return;
-        case 0x0011:
+        case Data::version:
             r_.skip(pic_.version == 2 ? 2 : 1);
             return;
-        case 0x0012:
-        case 0x0013:
-        case 0x0014:
+        case Data::pattern:
             pixPattern();
             return;
-        case 0x001A:
-        case 0x001B:
-        case 0x001D:
-        case 0x001F:
-            r_.skip(6);
-            return;
-        case 0x0022:
-            ++pic_.lineCount;
-            r_.skip(6);
-            return;
-        case 0x0028:
-            text(4);
-            return;
-        case 0x0029:
-        case 0x002A:
-            text(1);
-            return;
-        case 0x002B:
-            text(2);
-            return;
-        case 0x0090:
-        case 0x0091:
-        case 0x0098:
-        case 0x0099:
-        case 0x009A:
-        case 0x009B:
+        case Data::bitmap:
             bitmap(op);
             return;
-        case 0x00A1:
-            ++pic_.commentCount;
-            r_.skip(2);
-            r_.skip(r_.u16());
-            return;
-        case 0x0C00:
+        case Data::header:
             headerOp();
             return;
-        default:
-            break;
-        }
-        if ((op >= 0x0024 && op <= 0x0027) || (op >= 0x002C && op <= 0x002F) ||
-            (op >= 0x0092 && op <= 0x0097) || (op >= 0x009C && op <= 0x009F) ||
-            (op >= 0x00A2 && op <= 0x00AF)) {
-            r_.skip(r_.u16());
-        } else if (op >= 0x0030 && op <= 0x005F) {
-            long& count = op < 0x0040   ? pic_.rectCount
-                          : op < 0x0050 ? pic_.rRectCount
-                                        : pic_.ovalCount;
-            ++count;
-            if ((op & 0x0F) < 8)
-                r_.skip(8);
-        } else if (op >= 0x0060 && op <= 0x006F) {
-            ++pic_.arcCount;
-            r_.skip(op < 0x0068 ? 12 : 4);
-        } else if (op >= 0x0070 && op <= 0x007F) {
-            ++pic_.polyCount;
-            if (op < 0x0078) {
-                uint16_t size = r_.u16();
-                if (size < 2)
-                    fail("polygon is shorter than its size word");
-                r_.skip(size - 2);
-            }
-        } else if (op >= 0x0080 && op <= 0x008F) {
-            ++pic_.regionCount;
-            if (op < 0x0088)
-                readRegion(r_);
-        } else if (op >= 0x00B0 && op <= 0x00CF) {
-            // no data
-        } else if (op >= 0x00D0 && op <= 0x00FE) {
-            r_.skip(r_.u32());
-        } else if (op >= 0x0100 && op <= 0x7FFF) {
-            r_.skip(size_t(op >> 8) * 2);
-        } else if (op >= 0x8000 && op <= 0x80FF) {
-            // no data
-        } else if (op >= 0x8100) {
-            r_.skip(r_.u32());
-        } else {
-            fail("unknown opcode");
         }
     }
 

@@ -1,5 +1,7 @@
 #include "LayoutStream.h"
 
+#include <BigEndian.h>
+
 namespace layout {
 
 namespace {
@@ -18,44 +20,44 @@ std::string tagText(UInt32 tag) {
     return s;
 }
 
+// The shared reader, with each field named for the message when it runs short.
 class Reader {
 public:
-    Reader(const UInt8* data, size_t size) : p(data), n(size) {}
-    size_t pos() const { return at; }
-    size_t left() const { return n - at; }
-    void need(size_t count, const char* what) const {
-        if (count > left())
+    Reader(const UInt8* data, size_t size) : r(data, size) {}
+    size_t pos() const { return r.pos(); }
+    size_t left() const { return r.left(); }
+    void need(size_t count, const char* what) {
+        if (!r.need(count))
             throw LayoutError(std::string(what) + " runs past the end of the layout at byte " +
-                              std::to_string(at));
+                              std::to_string(r.pos()));
     }
     UInt8 u8(const char* what) {
         need(1, what);
-        return p[at++];
+        return r.u8();
     }
     UInt16 u16(const char* what) {
         need(2, what);
-        UInt16 v = UInt16((p[at] << 8) | p[at + 1]);
-        at += 2;
-        return v;
+        return r.u16();
     }
     UInt32 u32(const char* what) {
         need(4, what);
-        UInt32 v = (UInt32(p[at]) << 24) | (UInt32(p[at + 1]) << 16) | (UInt32(p[at + 2]) << 8) |
-                   p[at + 3];
-        at += 4;
-        return v;
+        return r.u32();
     }
     std::string bytes(size_t count, const char* what) {
         need(count, what);
-        std::string s(reinterpret_cast<const char*>(p + at), count);
-        at += count;
-        return s;
+        return r.text(count);
+    }
+    // The next `count` bytes as a reader of their own.
+    Reader sub(size_t count, const char* what) {
+        need(count, what);
+        Reader body(r.slice(r.pos(), count));
+        r.skip(count);
+        return body;
     }
 
 private:
-    const UInt8* p;
-    size_t n;
-    size_t at = 0;
+    explicit Reader(const support::BigEndianReader& whole) : r(whole) {}
+    support::BigEndianReader r;
 };
 
 Object readObject(Reader& body) {
@@ -107,61 +109,52 @@ Object readObject(Reader& body) {
     return obj;
 }
 
-void put16(std::vector<UInt8>& v, UInt16 x) {
-    v.push_back(UInt8(x >> 8));
-    v.push_back(UInt8(x));
-}
-void put32(std::vector<UInt8>& v, UInt32 x) {
-    for (int shift = 24; shift >= 0; shift -= 8)
-        v.push_back(UInt8(x >> shift));
-}
-
-void writeObject(std::vector<UInt8>& out, const Object& obj, int depth) {
+void writeObject(support::BigEndianWriter& out, const Object& obj, int depth) {
     if (depth > kMaxDepth)
         throw LayoutError("layout nested deeper than " + std::to_string(kMaxDepth) + " levels");
-    std::vector<UInt8> body;
-    put32(body, obj.classID);
+    support::BigEndianWriter body;
+    body.u32(obj.classID);
     if (obj.fields.size() > 0xFFFF)
         throw LayoutError("object with more than 65535 fields");
-    put16(body, UInt16(obj.fields.size()));
+    body.u16(UInt16(obj.fields.size()));
     for (const auto& [key, v] : obj.fields) {
         if (key.empty() || key.size() > 255)
             throw LayoutError("field key '" + key + "' is empty or longer than 255 bytes");
-        body.push_back(UInt8(key.size()));
-        body.insert(body.end(), key.begin(), key.end());
-        body.push_back(UInt8(v.type));
+        body.u8(UInt8(key.size()));
+        body.append(key);
+        body.u8(UInt8(v.type));
         switch (v.type) {
         case Value::Int:
-            put32(body, UInt32(v.i));
+            body.i32(v.i);
             break;
         case Value::Bool:
-            body.push_back(v.b ? 1 : 0);
+            body.u8(v.b ? 1 : 0);
             break;
         case Value::String:
             if (v.s.size() > 0xFFFF)
                 throw LayoutError("text of field '" + key + "' longer than 65535 bytes");
-            put16(body, UInt16(v.s.size()));
-            body.insert(body.end(), v.s.begin(), v.s.end());
+            body.u16(UInt16(v.s.size()));
+            body.append(v.s);
             break;
         case Value::IntArray:
             if (v.a.size() > 0xFFFF)
                 throw LayoutError("list of field '" + key + "' longer than 65535 entries");
-            put16(body, UInt16(v.a.size()));
+            body.u16(UInt16(v.a.size()));
             for (SInt32 x : v.a)
-                put32(body, UInt32(x));
+                body.i32(x);
             break;
         }
     }
-    put32(out, kObjectTag);
-    put32(out, UInt32(body.size()));
-    out.insert(out.end(), body.begin(), body.end());
+    out.u32(kObjectTag);
+    out.u32(UInt32(body.size()));
+    out.append(body.bytes());
     if (!obj.children.empty()) {
-        put32(out, kBeginTag);
-        put32(out, 0);
+        out.u32(kBeginTag);
+        out.u32(0);
         for (const Object& child : obj.children)
             writeObject(out, child, depth + 1);
-        put32(out, kEndSubTag);
-        put32(out, 0);
+        out.u32(kEndSubTag);
+        out.u32(0);
     }
 }
 
@@ -214,9 +207,8 @@ std::vector<Object> parseLayout(const UInt8* data, size_t size) {
         const bool empty = length == 0;
         switch (tag) {
         case kObjectTag: {
-            std::string body = in.bytes(length, "object");
-            Reader r(reinterpret_cast<const UInt8*>(body.data()), body.size());
-            open.back()->push_back(readObject(r));
+            Reader body = in.sub(length, "object");
+            open.back()->push_back(readObject(body));
             break;
         }
         case kBeginTag:
@@ -254,13 +246,14 @@ std::vector<Object> parseLayout(const UInt8* data, size_t size) {
 }
 
 std::vector<UInt8> writeLayout(const std::vector<Object>& objects) {
-    std::vector<UInt8> out = {'L', 'A', 'Y', 'O'};
-    put16(out, kVersion);
+    support::BigEndianWriter out;
+    out.append("LAYO");
+    out.u16(kVersion);
     for (const Object& obj : objects)
         writeObject(out, obj, 1);
-    put32(out, kEndTag);
-    put32(out, 0);
-    return out;
+    out.u32(kEndTag);
+    out.u32(0);
+    return out.take();
 }
 
 } // namespace layout
