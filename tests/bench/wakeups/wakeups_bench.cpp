@@ -11,10 +11,9 @@
 // is not polled, and the Installer, at most once a second.
 #include "AppDriver.h"
 #include "LinkwatchProcess.h"
+#include "ModemsimProcess.h"
 
 #include <dirent.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -128,42 +127,6 @@ size_t countOf(const std::string& text, const std::string& what) {
     return n;
 }
 
-// modemsim registered in `registry` with a line in showtime from the start.
-class Modemsim {
-public:
-    Modemsim(const std::string& dir, const std::string& registry) {
-        std::string file = dir + "/scenario.json";
-        std::ofstream(file) << R"({"line": {"idleMs": 0, "handshakeMs": 0, "trainingMs": 0}})";
-        int ready[2];
-        if (::pipe(ready) != 0)
-            return;
-        mPid = ::fork();
-        if (mPid == 0) {
-            ::dup2(ready[1], STDOUT_FILENO);
-            ::close(ready[0]);
-            ::setenv("IOKIT_REGISTRY_DIR", registry.c_str(), 1);
-            ::execl(MODEMSIM_EXE, MODEMSIM_EXE, "--scenario", file.c_str(), nullptr);
-            ::_exit(127);
-        }
-        ::close(ready[1]);
-        char buffer[512];
-        ssize_t n = ::read(ready[0], buffer, sizeof buffer - 1);
-        mReady = n > 0 && std::string(buffer, size_t(n)).rfind("modemsim ready: ", 0) == 0;
-        ::close(ready[0]);
-    }
-    ~Modemsim() {
-        if (mPid > 0) {
-            ::kill(mPid, SIGTERM);
-            ::waitpid(mPid, nullptr, 0);
-        }
-    }
-    bool ready() const { return mReady; }
-
-private:
-    pid_t mPid = -1;
-    bool mReady = false;
-};
-
 [[noreturn]] void fail(const char* what) {
     std::fprintf(stderr, "wakeups_bench: %s\n", what);
     std::exit(1);
@@ -173,7 +136,9 @@ std::vector<Figures> linkwatchPages(int seconds) {
     lwtest::TempDir root("lw-wakeups");
     std::string registry = root.path() + "/registry";
     fs::create_directories(registry);
-    Modemsim sim(root.path(), registry);
+    // A line in showtime from the start.
+    lwtest::Modemsim sim(root.path(), registry,
+                         R"({"line": {"idleMs": 0, "handshakeMs": 0, "trainingMs": 0}})");
     if (!sim.ready())
         fail("modemsim did not start");
     lwtest::LinkwatchProcess app(registry);
