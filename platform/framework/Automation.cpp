@@ -646,7 +646,9 @@ void Serve() {
     }
     for (auto& c : sConnections) {
         // A client that sent its last request is closed once it has every answer.
-        bool done = c->inputEnded && c->output.empty() && !HasCompleteLine(*c);
+        bool held = std::any_of(sDeferred.begin(), sDeferred.end(),
+                                [&](const auto& d) { return d.first == c; });
+        bool done = c->inputEnded && c->output.empty() && !HasCompleteLine(*c) && !held;
         if ((c->closed || done) && c->inProgress == 0 && c->fd >= 0) {
             ::close(c->fd);
             c->fd = -1;
