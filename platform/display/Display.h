@@ -55,10 +55,11 @@ public:
     // A new window is hidden until setVisible(true).
     virtual std::unique_ptr<Window> createWindow(const std::string& titleUtf8, int width,
                                                  int height) = 0;
-    // Waits at most `timeoutMs` (negative: without limit) until input arrives or one of
-    // `fds` becomes readable, blocking in the operating system. Returns the input that
-    // arrived, possibly none.
-    virtual std::vector<InputEvent> wait(int timeoutMs, std::span<const int> fds) = 0;
+    // Waits at most `timeoutMs` (negative: without limit) until input arrives, one of
+    // `fds` becomes readable or one of `writeFds` writable (or fails), blocking in the
+    // operating system. Returns the input that arrived, possibly none.
+    virtual std::vector<InputEvent> wait(int timeoutMs, std::span<const int> fds,
+                                         std::span<const int> writeFds = {}) = 0;
     // Where the mouse is now, window-local in points, and whether its button is down (for
     // tracking a drag between MouseDown and MouseUp). False when the backend has no
     // pointer or the window is not one of its own.

@@ -21,11 +21,14 @@ public:
     std::unique_ptr<Window> createWindow(const std::string&, int, int) override {
         return std::make_unique<HeadlessWindow>();
     }
-    std::vector<InputEvent> wait(int timeoutMs, std::span<const int> fds) override {
+    std::vector<InputEvent> wait(int timeoutMs, std::span<const int> fds,
+                                 std::span<const int> writeFds) override {
         std::vector<pollfd> p;
-        p.reserve(fds.size());
+        p.reserve(fds.size() + writeFds.size());
         for (int fd : fds)
             p.push_back({fd, POLLIN, 0});
+        for (int fd : writeFds)
+            p.push_back({fd, POLLOUT, 0});
         while (::poll(p.data(), p.size(), timeoutMs < 0 ? -1 : timeoutMs) < 0 && errno == EINTR) {
         }
         return {};

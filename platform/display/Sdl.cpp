@@ -153,12 +153,20 @@ int settingScale() {
     return 1;
 }
 
-bool anyReadable(std::span<const int> fds) {
-    if (fds.empty())
-        return false;
+// What wait watches: `fds` for reading, `writeFds` for writing.
+std::vector<pollfd> pollSet(std::span<const int> fds, std::span<const int> writeFds) {
     std::vector<pollfd> p;
+    p.reserve(fds.size() + writeFds.size());
     for (int fd : fds)
         p.push_back({fd, POLLIN, 0});
+    for (int fd : writeFds)
+        p.push_back({fd, POLLOUT, 0});
+    return p;
+}
+
+bool anyReady(std::vector<pollfd> p) {
+    if (p.empty())
+        return false;
     int n;
     while ((n = ::poll(p.data(), p.size(), 0)) < 0 && errno == EINTR) {
     }
@@ -190,10 +198,10 @@ public:
     }
     bool usable() const { return thread_.joinable(); }
 
-    void start(std::span<const int> fds) {
+    void start(std::vector<pollfd> fds) {
         {
             std::lock_guard<std::mutex> l(m_);
-            fds_.assign(fds.begin(), fds.end());
+            fds_ = std::move(fds);
             watching_ = true;
         }
         cv_.notify_all();
@@ -229,8 +237,7 @@ private:
             busy_ = true;
             std::vector<pollfd> p;
             p.push_back({pipe_[0], POLLIN, 0});
-            for (int fd : fds_)
-                p.push_back({fd, POLLIN, 0});
+            p.insert(p.end(), fds_.begin(), fds_.end());
             l.unlock();
             int n;
             while ((n = ::poll(p.data(), p.size(), -1)) < 0 && errno == EINTR) {
@@ -255,7 +262,7 @@ private:
     std::thread thread_;
     std::mutex m_;
     std::condition_variable cv_;
-    std::vector<int> fds_;
+    std::vector<pollfd> fds_;
     bool watching_ = false, busy_ = false, quit_ = false;
 };
 
@@ -521,16 +528,18 @@ public:
             }
     }
 
-    std::vector<InputEvent> wait(int timeoutMs, std::span<const int> fds) override {
+    std::vector<InputEvent> wait(int timeoutMs, std::span<const int> fds,
+                                 std::span<const int> writeFds) override {
         std::vector<InputEvent> out;
         SDL_Event e;
         while (SDL_PollEvent(&e))
             translate(e, out);
-        if (!out.empty() || timeoutMs == 0 || anyReadable(fds))
+        std::vector<pollfd> watched = pollSet(fds, writeFds);
+        if (!out.empty() || timeoutMs == 0 || anyReady(watched))
             return out;
-        bool watch = !fds.empty() && watcher_.usable();
+        bool watch = !watched.empty() && watcher_.usable();
         if (watch)
-            watcher_.start(fds);
+            watcher_.start(std::move(watched));
         int got = timeoutMs < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, timeoutMs);
         if (watch)
             watcher_.stop();

@@ -101,7 +101,8 @@ DialogItemIndex RunAlert(SInt16 inAlertID) {
     SInt16 pressedDown = 0;
     while (alert.pressed == 0) {
         std::vector<int> fds = PP::Automation::Fds();
-        for (const display::InputEvent& in : display::backend().wait(-1, fds)) {
+        std::vector<int> writeFds = PP::Automation::WriteFds();
+        for (const display::InputEvent& in : display::backend().wait(-1, fds, writeFds)) {
             if (in.window != window.get())
                 continue; // the alert is modal
             if (in.kind == display::InputKind::KeyDown &&

@@ -32,10 +32,20 @@ namespace PP::Automation {
 
 namespace {
 
+// Answers wait in a connection's output until its client reads them. Once this much
+// waits, no further request of that client is taken (and none read from its socket)
+// until it has read enough: what is kept for a slow client stays bounded, and its
+// writes block in the socket instead of its answers being lost.
+constexpr size_t kOutputBound = 256 * 1024;
+constexpr size_t kMaxRequest = 1u << 20; // no request is that long
+
 struct Connection {
     int fd = -1;
     std::string input;
-    bool closed = false;
+    std::string output;      // answers not yet taken by the client
+    bool inputEnded = false; // the client sends no more; its answers still go out
+    bool closed = false;     // broken or done: nothing more is read or sent
+    int inProgress = 0;      // requests of this connection being handled
 };
 
 struct Request {
@@ -63,21 +73,34 @@ void OnSignal(int inSignal) {
     std::raise(inSignal);
 }
 
+// Writes what the socket takes of the connection's output without waiting.
+void Flush(Connection& inConn) {
+    size_t done = 0;
+    while (!inConn.closed && done < inConn.output.size()) {
+        ssize_t n = ::send(inConn.fd, inConn.output.data() + done, inConn.output.size() - done,
+                           MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            done += size_t(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            break; // the event wait watches for room
+        } else {
+            inConn.closed = true; // the client went away: its answers go with it
+        }
+    }
+    if (inConn.closed)
+        inConn.output.clear();
+    else
+        inConn.output.erase(0, done);
+}
+
 void Send(Connection& inConn, const std::string& inText) {
     if (inConn.closed)
         return;
-    std::string line = inText + "\n";
-    size_t done = 0;
-    while (done < line.size()) {
-        ssize_t n = ::send(inConn.fd, line.data() + done, line.size() - done, MSG_NOSIGNAL);
-        if (n <= 0) {
-            if (n < 0 && errno == EINTR)
-                continue;
-            inConn.closed = true;
-            return;
-        }
-        done += size_t(n);
-    }
+    inConn.output += inText;
+    inConn.output += '\n';
+    Flush(inConn);
 }
 
 json Ok() {
@@ -506,12 +529,32 @@ void Start() {
             std::signal(sig, SIG_IGN);
 }
 
+namespace {
+// Whether a connection takes its next request now: its client has read enough of the
+// answers before.
+bool HasRoom(const Connection& inConn) {
+    return !inConn.closed && inConn.output.size() < kOutputBound;
+}
+
+bool HasCompleteLine(const Connection& inConn) {
+    return inConn.input.find('\n') != std::string::npos;
+}
+} // namespace
+
 std::vector<int> Fds() {
     std::vector<int> fds;
     if (sListenFd >= 0)
         fds.push_back(sListenFd);
     for (auto& c : sConnections)
-        if (!c->closed)
+        if (HasRoom(*c) && !c->inputEnded)
+            fds.push_back(c->fd);
+    return fds;
+}
+
+std::vector<int> WriteFds() {
+    std::vector<int> fds;
+    for (auto& c : sConnections)
+        if (!c->closed && !c->output.empty())
             fds.push_back(c->fd);
     return fds;
 }
@@ -530,7 +573,73 @@ std::string CommandName(const std::string& inLine) {
         return req["cmd"].get<std::string>();
     return {};
 }
+
+// Handles the connection's complete lines, one request each, while its client keeps up
+// with the answers. A nested Serve (an alert shown while one is handled) takes the
+// lines that follow.
+void HandleLines(const std::shared_ptr<Connection>& c) {
+    while (HasRoom(*c)) {
+        size_t nl = c->input.find('\n');
+        if (nl == std::string::npos)
+            return;
+        std::string line = c->input.substr(0, nl);
+        c->input.erase(0, nl + 1);
+        if (line.empty())
+            continue;
+        Request req{c};
+        std::string cmd = CommandName(line);
+        bool input = cmd == "click" || cmd == "key" || cmd == "menu" || cmd == "close";
+        if (input)
+            sInProgress.push_back(&req);
+        ++c->inProgress;
+        std::string answer = HandleRequest(line);
+        --c->inProgress;
+        if (input)
+            sInProgress.erase(std::find(sInProgress.begin(), sInProgress.end(), &req));
+        if (req.answered)
+            continue;
+        if (cmd == "alert" && answer.find("\"ok\":true") != std::string::npos)
+            sDeferred.emplace_back(c, answer); // answered once the alert's caller ran
+        else
+            Send(*c, answer);
+    }
+}
+
+// Reads what the client sent, as long as its answers leave room for more. Once some
+// requests are complete the rest stays in the socket until those are answered.
+void Receive(Connection& inConn) {
+    char buf[4096];
+    bool complete = HasCompleteLine(inConn);
+    while (HasRoom(inConn) && !inConn.inputEnded) {
+        ssize_t n = ::recv(inConn.fd, buf, sizeof buf, MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0) {
+            inConn.inputEnded = true;
+        } else if (n < 0) {
+            if (errno != EAGAIN && errno != EWOULDBLOCK)
+                inConn.closed = true;
+        } else {
+            inConn.input.append(buf, size_t(n));
+            complete = complete || std::memchr(buf, '\n', size_t(n)) != nullptr;
+            if (!complete && inConn.input.size() > kMaxRequest)
+                inConn.closed = true;
+            else if (!complete || inConn.input.size() < sizeof buf)
+                continue;
+        }
+        return;
+    }
+}
 } // namespace
+
+bool HasWork() {
+    if (!sDeferred.empty())
+        return true;
+    for (auto& c : sConnections)
+        if (HasRoom(*c) && HasCompleteLine(*c))
+            return true;
+    return false;
+}
 
 void Serve() {
     if (sListenFd < 0)
@@ -546,52 +655,23 @@ void Serve() {
     }
     std::vector<std::shared_ptr<Connection>> conns = sConnections;
     for (auto& c : conns) {
-        char buf[4096];
-        for (;;) {
-            ssize_t n = ::recv(c->fd, buf, sizeof buf, MSG_DONTWAIT);
-            if (n > 0) {
-                c->input.append(buf, size_t(n));
-                if (c->input.size() > (1u << 20)) { // no request is that long
-                    c->closed = true;
-                    break;
-                }
-                continue;
-            }
-            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
-                c->closed = true;
-            break;
-        }
-        // Every complete line is a request; a nested Serve (an alert shown while one
-        // is handled) takes the lines that follow.
-        for (;;) {
-            size_t nl = c->input.find('\n');
-            if (nl == std::string::npos || (c->closed && c->input.empty()))
-                break;
-            std::string line = c->input.substr(0, nl);
-            c->input.erase(0, nl + 1);
-            if (line.empty())
-                continue;
-            Request req{c};
-            std::string cmd = CommandName(line);
-            bool input = cmd == "click" || cmd == "key" || cmd == "menu" || cmd == "close";
-            if (input)
-                sInProgress.push_back(&req);
-            std::string answer = HandleRequest(line);
-            if (input)
-                sInProgress.erase(std::find(sInProgress.begin(), sInProgress.end(), &req));
-            if (req.answered)
-                continue;
-            if (cmd == "alert" && answer.find("\"ok\":true") != std::string::npos)
-                sDeferred.emplace_back(c, answer); // answered once the alert's caller ran
-            else
-                Send(*c, answer);
-        }
+        // One read per pass: a request that arrives while these are handled waits for
+        // the next pass (an alert that one of them ends must have ended by then).
+        Flush(*c);
+        Receive(*c);
+        HandleLines(c);
     }
-    for (auto& c : sConnections)
-        if (c->closed && c->fd >= 0) {
+    for (auto& c : sConnections) {
+        // A client that sent its last request is closed once it has every answer.
+        bool held = std::any_of(sDeferred.begin(), sDeferred.end(),
+                                [&](const auto& d) { return d.first == c; });
+        bool done = c->inputEnded && c->output.empty() && !HasCompleteLine(*c) && !held;
+        if ((c->closed || done) && c->inProgress == 0 && c->fd >= 0) {
             ::close(c->fd);
             c->fd = -1;
+            c->closed = true;
         }
+    }
     sConnections.erase(
         std::remove_if(sConnections.begin(), sConnections.end(), [](auto& c) { return c->fd < 0; }),
         sConnections.end());

@@ -13,9 +13,17 @@ namespace PP::Automation {
 
 // Starts listening when PP_AUTOMATION_DIR is set; later calls do nothing.
 void Start();
-// The descriptors that the event wait must watch.
+// The descriptors that the event wait must watch for reading: the listening socket and
+// the connections that may send requests now.
 std::vector<int> Fds();
-// Accepts connections and serves every complete request that has arrived.
+// The connections whose answers wait for their client to read: the event wait watches
+// them for room.
+std::vector<int> WriteFds();
+// Whether Serve has something to do without waiting: an answer held back for a caller
+// that has run, or a request already read.
+bool HasWork();
+// Accepts connections, sends waiting answers and serves every complete request that
+// has arrived, while each client keeps up with its answers.
 void Serve();
 
 // A modal alert, as the dump shows it and as requests press it.

@@ -140,14 +140,16 @@ void LApplication::ProcessNextEvent() {
         return;
     }
     UpdateWindows();
-    SInt32 timeout = SInt32((mSleepTime * 1000 + 59) / 60);
-    if (!sPending.empty())
+    // Sleep until the earliest thing to do: a queued event, an automation request or
+    // answer, or a thread that is ready or whose sleep ends. Input and requests wake
+    // the wait themselves; nothing else needs a turn, so no null event is made up
+    // while nothing is due.
+    SInt32 timeout = LThread::NextWakeDelay(); // -1: no thread wants to run
+    if (!sPending.empty() || PP::Automation::HasWork())
         timeout = 0;
-    SInt32 threads = LThread::NextWakeDelay();
-    if (threads >= 0 && threads < timeout)
-        timeout = threads;
     std::vector<int> fds = PP::Automation::Fds();
-    Collect(display::backend().wait(timeout, fds));
+    std::vector<int> writeFds = PP::Automation::WriteFds();
+    Collect(display::backend().wait(timeout, fds, writeFds));
     PP::Automation::Serve();
 
     PendingEvent next{EventRecord{nullEvent, 0, TickCount(), {0, 0}, 0}, nullptr, nullptr};

@@ -19,7 +19,10 @@ public:
     ~LApplication() override;
 
     virtual void Run();
-    // Waits at most inSleepTime ticks (1/60 s) for an event, then passes a null event.
+    // Kept as the programs set it, but the loop no longer turns every inSleepTime ticks
+    // (1/60 s): it waits until an event, an automation request or a thread is due, and
+    // passes a null event on each turn that brings no event, so that the yield
+    // attachment lets a due thread run at once.
     void SetSleepTime(UInt32 inSleepTime) { mSleepTime = inSleepTime; }
     UInt32 GetSleepTime() const { return mSleepTime; }
     // Asks the application to quit, as the quit Apple event does: the loop ends after

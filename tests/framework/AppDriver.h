@@ -42,11 +42,17 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    void Send(const nlohmann::json& inRequest) {
-        std::string line = inRequest.dump() + "\n";
-        if (::send(mFd, line.data(), line.size(), MSG_NOSIGNAL) != ssize_t(line.size()))
-            throw std::runtime_error("send failed");
+    void Send(const nlohmann::json& inRequest) { SendText(inRequest.dump() + "\n"); }
+    // Writes the whole text, waiting for room as long as it takes.
+    void SendText(const std::string& inText) {
+        for (size_t done = 0; done < inText.size();) {
+            ssize_t n = ::send(mFd, inText.data() + done, inText.size() - done, MSG_NOSIGNAL);
+            if (n <= 0)
+                throw std::runtime_error("send failed");
+            done += size_t(n);
+        }
     }
+    int Fd() const { return mFd; }
     nlohmann::json Receive() {
         for (;;) {
             size_t nl = mBuffer.find('\n');

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <poll.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using nlohmann::json;
@@ -158,6 +160,93 @@ TEST_F(AppTest, TheThreadTicksWhileTheProgramIsIdleAndThrowingHandlersAreDropped
         << "three ticks take at least two of its 100 ms sleeps";
     Ok({{"cmd", "click"}, {"pane", "THRW"}});
     EXPECT_EQ(Dump()["windows"].size(), 1u) << "the loop caught the exception and runs on";
+}
+
+// Writes what the socket takes now, waiting at most inMs for room; the bytes written.
+size_t SendSome(int inFd, const std::string& inText, int inMs) {
+    pollfd p{inFd, POLLOUT, 0};
+    if (::poll(&p, 1, inMs) <= 0)
+        return 0;
+    ssize_t n = ::send(inFd, inText.data(), inText.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    return n > 0 ? size_t(n) : 0;
+}
+
+// Reads answers until inCount have come or the program closes the connection; a failed
+// or broken answer ends the count. outClosed: whether the program closed it after them.
+int ReadAnswers(int inFd, int inCount, bool* outClosed = nullptr) {
+    std::string buffer;
+    int answers = 0;
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (answers < inCount && std::chrono::steady_clock::now() < end) {
+        char chunk[65536];
+        pollfd p{inFd, POLLIN, 0};
+        if (::poll(&p, 1, 1000) <= 0)
+            continue;
+        ssize_t n = ::recv(inFd, chunk, sizeof chunk, 0);
+        if (n <= 0)
+            break;
+        buffer.append(chunk, size_t(n));
+        for (size_t nl; (nl = buffer.find('\n')) != std::string::npos;) {
+            json a = json::parse(buffer.substr(0, nl), nullptr, false);
+            buffer.erase(0, nl + 1);
+            if (!a.is_object() || !a.value("ok", false))
+                return answers;
+            ++answers;
+        }
+    }
+    if (outClosed) {
+        pollfd p{inFd, POLLIN, 0};
+        char c;
+        *outClosed = ::poll(&p, 1, 5000) == 1 && ::recv(inFd, &c, 1, 0) == 0;
+    }
+    return answers;
+}
+
+TEST_F(AppTest, AClientThatReadsLateGetsEveryAnswerWhileOthersAreServed) {
+    // Far more answers than the socket holds, all asked in one write.
+    testapp::Connection slow(mApp.SocketPath());
+    std::string batch;
+    for (int i = 0; i < 500; ++i)
+        batch += json{{"cmd", "dump"}}.dump() + "\n";
+    slow.SendText(batch);
+    ::shutdown(slow.Fd(), SHUT_WR); // nothing more to ask
+    for (int i = 0; i < 3; ++i) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        Dump(); // another client is answered meanwhile
+    }
+    bool closed = false;
+    EXPECT_EQ(ReadAnswers(slow.Fd(), 500, &closed), 500);
+    EXPECT_TRUE(closed) << "closed once the last answer has gone out";
+}
+
+TEST_F(AppTest, AClientThatStopsReadingIsHeldAtItsBoundAndLosesNothing) {
+    // Requests of 4 KB, written until the program stops taking them. Held at its bound
+    // (256 KiB of answers waiting), it must stop reading long before 2000 of them.
+    testapp::Connection hog(mApp.SocketPath());
+    std::string request = json{{"cmd", "dump"}, {"pad", std::string(4000, 'x')}}.dump() + "\n";
+    int requests = 0;
+    size_t partial = 0; // bytes of the last request written
+    while (requests < 2000) {
+        size_t n = SendSome(hog.Fd(), request.substr(partial), 500);
+        if (n == 0)
+            break;
+        partial += n;
+        if (partial == request.size()) {
+            ++requests;
+            partial = 0;
+        }
+    }
+    EXPECT_LT(requests, 2000) << "the program kept reading a client that does not read";
+    Dump(); // another client is answered while this one is held
+
+    int expected = requests + (partial > 0 ? 1 : 0);
+    int answers = 0;
+    std::thread reader([&] { answers = ReadAnswers(hog.Fd(), expected); });
+    if (partial > 0)
+        hog.SendText(request.substr(partial));
+    reader.join();
+    EXPECT_EQ(answers, expected) << "every request is answered once the client reads";
+    Dump();
 }
 
 TEST_F(AppTest, CommandsStatusMenusCloseAndQuit) {

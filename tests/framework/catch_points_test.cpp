@@ -57,11 +57,22 @@ protected:
 };
 
 TEST(CatchPoints, EventLoopDropsTheExceptionAndTakesTheNextEvent) {
+    if (LThread::GetMainThread() == nullptr)
+        new UMainThread;
     LApplication app;
     app.SetSleepTime(1);
     auto* attachment = new ThrowingAttachment;
     app.AddAttachment(attachment, nullptr, true);
+    // The loop turns only when something is due: a thread that wakes now and then.
+    auto* ticker = new LSimpleThread(
+        [](LThread& inThread, void*) {
+            for (;;)
+                inThread.Sleep(5);
+        },
+        nullptr);
+    ticker->Resume();
     app.Run();
+    ticker->DeleteThread();
     EXPECT_GE(attachment->events, 3);
 }
 
