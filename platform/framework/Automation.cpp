@@ -436,48 +436,112 @@ void Snapshot(const json& inRequest) {
         Fail("snapshot failed: " + error);
 }
 
+// The requests: what each does, whether it makes input events (its answer then waits
+// until they have been dispatched), and whether a success is held back until the alert's
+// caller has run (pressing an alert button).
+struct Command {
+    const char* name;
+    bool input;
+    bool heldForAlertCaller;
+    json (*run)(const json& inRequest, Alert* inAlert);
+};
+
+const Command kCommands[] = {
+    {"dump", false, false, [](const json&, Alert*) { return Dump(); }},
+    {"status", false, false,
+     [](const json& inRequest, Alert*) {
+         json answer = Ok();
+         answer["enabled"] = LApplication::IsMenuCommandEnabled(CommandOf(inRequest));
+         return answer;
+     }},
+    {"click", true, false,
+     [](const json& inRequest, Alert*) {
+         Click(inRequest);
+         return Ok();
+     }},
+    {"key", true, false,
+     [](const json& inRequest, Alert* inAlert) {
+         Key(inRequest, inAlert);
+         return Ok();
+     }},
+    {"menu", true, false,
+     [](const json& inRequest, Alert*) {
+         Menu(inRequest);
+         return Ok();
+     }},
+    {"close", true, false,
+     [](const json&, Alert*) {
+         Close();
+         return Ok();
+     }},
+    {"alert", false, true,
+     [](const json& inRequest, Alert*) {
+         PressAlert(inRequest);
+         return Ok();
+     }},
+    {"snapshot", false, false,
+     [](const json& inRequest, Alert*) {
+         Snapshot(inRequest);
+         return Ok();
+     }},
+};
+
+// One request line, parsed once: its command, or why there is none.
+struct Parsed {
+    json request;
+    const Command* command = nullptr;
+    std::string error;
+};
+
+Parsed Parse(const std::string& inLine) {
+    Parsed p;
+    try {
+        p.request = json::parse(inLine);
+    } catch (const json::exception& e) {
+        p.error = std::string("bad request: ") + e.what();
+        return p;
+    }
+    if (!p.request.is_object() || !p.request.contains("cmd") || !p.request["cmd"].is_string()) {
+        p.error = "a request is an object with \"cmd\"";
+        return p;
+    }
+    std::string cmd = p.request["cmd"].get<std::string>();
+    for (const Command& c : kCommands)
+        if (cmd == c.name)
+            p.command = &c;
+    if (p.command == nullptr)
+        p.error = "unknown command \"" + cmd + "\"";
+    return p;
+}
+
+struct Answer {
+    std::string text;
+    bool ok = false;
+};
+
+Answer Run(const Parsed& inParsed) {
+    json answer;
+    bool ok = false;
+    if (inParsed.command == nullptr) {
+        answer = json{{"ok", false}, {"error", inParsed.error}};
+    } else {
+        try {
+            answer =
+                inParsed.command->run(inParsed.request, sAlerts.empty() ? nullptr : sAlerts.back());
+            ok = true;
+        } catch (const Failure& f) {
+            answer = json{{"ok", false}, {"error", f.message}};
+        } catch (const json::exception& e) {
+            answer = json{{"ok", false}, {"error", std::string("bad request: ") + e.what()}};
+        }
+    }
+    return {answer.dump(-1, ' ', false, json::error_handler_t::replace), ok};
+}
+
 } // namespace
 
 std::string HandleRequest(const std::string& inLine) {
-    json answer;
-    try {
-        json req = json::parse(inLine);
-        if (!req.is_object() || !req.contains("cmd") || !req["cmd"].is_string())
-            Fail("a request is an object with \"cmd\"");
-        std::string cmd = req["cmd"].get<std::string>();
-        Alert* alert = sAlerts.empty() ? nullptr : sAlerts.back();
-        if (cmd == "dump") {
-            answer = Dump();
-        } else if (cmd == "status") {
-            answer = Ok();
-            answer["enabled"] = LApplication::IsMenuCommandEnabled(CommandOf(req));
-        } else if (cmd == "click") {
-            Click(req);
-            answer = Ok();
-        } else if (cmd == "key") {
-            Key(req, alert);
-            answer = Ok();
-        } else if (cmd == "menu") {
-            Menu(req);
-            answer = Ok();
-        } else if (cmd == "close") {
-            Close();
-            answer = Ok();
-        } else if (cmd == "alert") {
-            PressAlert(req);
-            answer = Ok();
-        } else if (cmd == "snapshot") {
-            Snapshot(req);
-            answer = Ok();
-        } else {
-            Fail("unknown command \"" + cmd + "\"");
-        }
-    } catch (const Failure& f) {
-        answer = json{{"ok", false}, {"error", f.message}};
-    } catch (const json::exception& e) {
-        answer = json{{"ok", false}, {"error", std::string("bad request: ") + e.what()}};
-    }
-    return answer.dump(-1, ' ', false, json::error_handler_t::replace);
+    return Run(Parse(inLine)).text;
 }
 
 void Start() {
@@ -567,13 +631,6 @@ void FlushDeferred() {
         Send(*conn, text);
 }
 
-std::string CommandName(const std::string& inLine) {
-    json req = json::parse(inLine, nullptr, false);
-    if (req.is_object() && req.contains("cmd") && req["cmd"].is_string())
-        return req["cmd"].get<std::string>();
-    return {};
-}
-
 // Handles the connection's complete lines, one request each, while its client keeps up
 // with the answers. A nested Serve (an alert shown while one is handled) takes the
 // lines that follow.
@@ -587,21 +644,21 @@ void HandleLines(const std::shared_ptr<Connection>& c) {
         if (line.empty())
             continue;
         Request req{c};
-        std::string cmd = CommandName(line);
-        bool input = cmd == "click" || cmd == "key" || cmd == "menu" || cmd == "close";
+        Parsed parsed = Parse(line);
+        bool input = parsed.command != nullptr && parsed.command->input;
         if (input)
             sInProgress.push_back(&req);
         ++c->inProgress;
-        std::string answer = HandleRequest(line);
+        Answer answer = Run(parsed);
         --c->inProgress;
         if (input)
             sInProgress.erase(std::find(sInProgress.begin(), sInProgress.end(), &req));
         if (req.answered)
             continue;
-        if (cmd == "alert" && answer.find("\"ok\":true") != std::string::npos)
-            sDeferred.emplace_back(c, answer); // answered once the alert's caller ran
+        if (answer.ok && parsed.command->heldForAlertCaller)
+            sDeferred.emplace_back(c, answer.text); // answered once the alert's caller ran
         else
-            Send(*c, answer);
+            Send(*c, answer.text);
     }
 }
 
