@@ -7,6 +7,7 @@
 // calls after it run as that user (and its group of the same number), as root started.
 #include <Authorize.h>
 #include <COptions.h>
+#include <Relaunch.h>
 #include <XMox.h>
 
 #include <Files.h>
