@@ -56,7 +56,12 @@ bool unixCommand(short vRefNum, long dirID, const char* name, const char* tool,
     if (!makeItemRef(vRefNum, dirID, name, &ref))
         return true;
     FSCatalogInfo info;
-    if (FSGetCatalogInfo(&ref, kFSCatInfoPermissions, &info, nullptr, nullptr, nullptr) != noErr)
+    if (FSGetCatalogInfo(&ref, kFSCatInfoPermissions | kFSCatInfoNodeID, &info, nullptr, nullptr,
+                         nullptr) != noErr)
+        return true;
+    // A recursive tool on a volume's root would work through the whole disk as root; no
+    // item the installer works on is one.
+    if (info.nodeID == fsRtDirID)
         return true;
     UInt8 path[kPathSize];
     if (FSRefMakePath(&ref, path, sizeof path) != noErr)

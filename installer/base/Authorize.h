@@ -14,7 +14,8 @@ bool authorizeAndExecute(const char* tool, const char* const* args, bool closeFi
 
 // Runs `tool` as administrator with the first `argCount` entries of `args`, then the POSIX
 // path of the item `name` in folder `dirID` of volume `vRefNum` (the folder itself when
-// `name` is null). True when the item has no POSIX path or the right was not granted.
+// `name` is null). True, with nothing started, when the item is a volume's root or has no
+// POSIX path; true too when the right was not granted.
 bool unixCommand(short vRefNum, long dirID, const char* name, const char* tool,
                  const char* const* args, int argCount);
 
