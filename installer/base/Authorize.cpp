@@ -1,17 +1,13 @@
 #include "Authorize.h"
 
-#include "COptions.h"
 #include "Settings.h"
+#include "String.h"
 #include "XMox.h"
 
 #include <Authorization.h>
-#include <Files.h>
-#include <Folders.h>
 #include <MoreFilesExtras.h>
 #include <Resources.h>
-#include <SystemFolder.h>
 
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -28,43 +24,6 @@ public:
             (void)AuthorizationFree(ref, kAuthorizationFlagDefaults);
     }
 };
-
-// The uninstaller's name; empty when it could not name one item, so that no path built
-// from it reaches outside the folder it is looked for in.
-String uninstallerName() {
-    String name = getResString("UNINSTALL");
-    return isPlainName(name) ? name : String();
-}
-
-// ":<name>.app:Contents:MacOS:<name>", relative to the folder that holds the bundle.
-String executablePath(const String& name) {
-    String path(":");
-    path += name;
-    path += ".app:Contents:MacOS:";
-    path += name;
-    return path;
-}
-
-// The item named by a place and a name or partial path; false when it does not exist
-// or the name does not fit a Str255.
-bool makeRef(short vol, long dir, const char* name, FSRef* ref) {
-    FSSpec spec;
-    OSErr err;
-    if (name) {
-        String text(name);
-        if (text.getLength() > 255)
-            return false;
-        err = FSMakeFSSpec(vol, dir, text.getPascalStr(), &spec);
-    } else {
-        err = FSMakeFSSpec(vol, dir, nullptr, &spec);
-    }
-    return err == noErr && FSpMakeFSRef(&spec, ref) == noErr;
-}
-
-// Root's temporary-items folder is its own; only root may make and start what runs there.
-bool runsAsRoot() {
-    return geteuid() == 0;
-}
 
 } // namespace
 
@@ -91,32 +50,18 @@ bool authorizeAndExecute(const char* tool, const char* const* args, bool closeFi
     return false;
 }
 
-bool authorizeAndRestart(bool install) {
-    String program;
-    InstallState start = install ? stInstallLicense : stRemoving;
-    if (install) {
-        program = Options.programPath;
-    } else if (!runsAsRoot()) {
-        // This program again, as root, in the step that makes the temporary uninstaller:
-        // root then copies it and starts its own copy.
-        program = Options.programPath;
-        start = stRemoveAuthorize;
-    } else if (getUninstTmpPath(&program)) {
-        throw XMox("Can't get uninstall tmp path");
-    }
-    String state;
-    state.format("%d", int(start));
-    const char* args[] = {state, install ? "INSTALL" : "REMOVE", nullptr};
-    return authorizeAndExecute(program, args, true);
-}
-
 bool unixCommand(short vRefNum, long dirID, const char* name, const char* tool,
                  const char* const* args, int argCount) {
     FSRef ref;
-    if (!makeRef(vRefNum, dirID, name, &ref))
+    if (!makeItemRef(vRefNum, dirID, name, &ref))
         return true;
     FSCatalogInfo info;
-    if (FSGetCatalogInfo(&ref, kFSCatInfoPermissions, &info, nullptr, nullptr, nullptr) != noErr)
+    if (FSGetCatalogInfo(&ref, kFSCatInfoPermissions | kFSCatInfoNodeID, &info, nullptr, nullptr,
+                         nullptr) != noErr)
+        return true;
+    // A recursive tool on a volume's root would work through the whole disk as root; no
+    // item the installer works on is one.
+    if (info.nodeID == fsRtDirID)
         return true;
     UInt8 path[kPathSize];
     if (FSRefMakePath(&ref, path, sizeof path) != noErr)
@@ -150,67 +95,16 @@ bool isUninstaller() {
     return GetDirectoryID(vol, contents, marker.getPascalStr(), &id, &isDirectory) == noErr;
 }
 
-bool copyUninstToTmpDir() {
-    // What root is to run must be root's own copy: one made by a user could be swapped by
-    // any of that user's programs before it runs. authorizeAndRestart leaves the copy to a
-    // privileged run of this program.
-    if (!runsAsRoot())
-        return false;
-    SInt16 appsVol = 0;
-    long appsDir = 0;
-    if (getSystemFolder(&appsVol, &appsDir, kApplicationsFolderType))
-        return true;
-    short tmpVol = 0;
-    long tmpDir = 0;
-    if (FindFolder(kOnSystemDisk, kTemporaryFolderType, kCreateFolder, &tmpVol, &tmpDir) != noErr)
-        return true;
-
-    String name = uninstallerName();
-    if (name.isEmpty())
-        return false;
-    String bundle(name);
-    bundle += ".app";
-    if (bundle.getLength() > 255)
-        return false;
-    (void)DeleteDirectory(tmpVol, tmpDir, bundle.getPascalStr());
-
-    // A program folder that is not one plain name could lead the copy out of the
-    // Applications folder; then nothing is copied and the path lookup fails.
-    String dir = getIniString("ProgramFilesDir", "SystemInfo", "", "Installer.ini");
-    if (!isPlainName(dir))
-        return false;
-    String source(":");
-    source += dir;
-    source += ":";
-    source += bundle;
-    (void)installDirectory(appsVol, appsDir, source, tmpVol, tmpDir, bundle);
-
-    FSRef exe;
-    if (!makeRef(tmpVol, tmpDir, executablePath(name), &exe))
-        return false;
-    FSCatalogInfo info;
-    if (FSGetCatalogInfo(&exe, kFSCatInfoPermissions, &info, nullptr, nullptr, nullptr) != noErr)
-        return false;
-    // The low 16 bits of the third word are the mode.
-    info.permissions[2] |= 0111;
-    (void)FSSetCatalogInfo(&exe, kFSCatInfoPermissions, &info);
-    return false;
-}
-
-bool getUninstTmpPath(String* path) {
-    SInt16 vol = 0;
-    long dir = 0;
-    if (getSystemFolder(&vol, &dir, kTemporaryFolderType))
-        return true;
-    String name = uninstallerName();
-    if (name.isEmpty())
-        return true;
-    FSRef exe;
-    if (!makeRef(vol, dir, executablePath(name), &exe))
-        return true;
-    UInt8 buf[kPathSize];
-    if (FSRefMakePath(&exe, buf, sizeof buf) != noErr)
-        return true;
-    *path = reinterpret_cast<const char*>(buf);
-    return false;
+bool makeItemRef(short vol, long dir, const char* name, FSRef* ref) {
+    FSSpec spec;
+    OSErr err;
+    if (name) {
+        String text(name);
+        if (text.getLength() > 255)
+            return false;
+        err = FSMakeFSSpec(vol, dir, text.getPascalStr(), &spec);
+    } else {
+        err = FSMakeFSSpec(vol, dir, nullptr, &spec);
+    }
+    return err == noErr && FSpMakeFSRef(&spec, ref) == noErr;
 }

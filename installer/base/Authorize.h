@@ -1,10 +1,9 @@
-// Work that needs administrator rights: starting a system tool on one installed item, or
-// relaunching the installer (or the temporary uninstaller) with those rights. The bool
-// results are true on failure, except isUninstaller's.
+// Work that needs administrator rights: starting a program, or a system tool on one
+// installed item, with those rights. The bool results are true on failure, except
+// isUninstaller's.
 #pragma once
 
-#include "String.h"
-
+#include <Files.h>
 #include <MacTypes.h>
 
 // Starts `tool` as administrator with the null-terminated argument vector `args` and does
@@ -13,15 +12,10 @@
 // XMox when no authorisation can be made at all.
 bool authorizeAndExecute(const char* tool, const char* const* args, bool closeFirst);
 
-// Relaunches the installer (install) or the temporary uninstaller (removal) as
-// administrator. A removal asked for by a user who is not root starts this program again
-// as root in stRemoveAuthorize instead, so that root makes and starts its own temporary
-// copy. True when the right was not granted.
-bool authorizeAndRestart(bool install);
-
 // Runs `tool` as administrator with the first `argCount` entries of `args`, then the POSIX
 // path of the item `name` in folder `dirID` of volume `vRefNum` (the folder itself when
-// `name` is null). True when the item has no POSIX path or the right was not granted.
+// `name` is null). True, with nothing started, when the item is a volume's root or has no
+// POSIX path; true too when the right was not granted.
 bool unixCommand(short vRefNum, long dirID, const char* name, const char* tool,
                  const char* const* args, int argCount);
 
@@ -32,10 +26,6 @@ bool setPermissions(short vRefNum, long dirID, const char* name, const char* mod
 // True when the running bundle carries the uninstaller marker.
 bool isUninstaller();
 
-// Copies the installed uninstaller into root's temporary-items folder, execute bits set;
-// run by a user who is not root it leaves the copy to root and does nothing. True only
-// when the Applications or the temporary folder cannot be found.
-bool copyUninstToTmpDir();
-
-// POSIX path of the temporary uninstaller's executable.
-bool getUninstTmpPath(String* path);
+// The item named by a place and a name or partial path (the folder itself when `name` is
+// null); false when it does not exist or the name does not fit a Str255.
+bool makeItemRef(short vol, long dir, const char* name, FSRef* ref);

@@ -1,6 +1,7 @@
 #include "messageBox.h"
 
 #include <Dialogs.h>
+#include <UModalAlerts.h>
 
 #include <cstdarg>
 #include <cstdio>

@@ -2,9 +2,7 @@
 
 #include "InstallSequence.h"
 
-#include <CMainWnd.h>
-
-CInstallThread::CInstallThread(CMainWnd& inWnd)
+CInstallThread::CInstallThread(LView& inWnd)
     : LThread(false, thread_DefaultStack, kCreateIfNeeded, nullptr), wnd(inWnd) {}
 
 CInstallThread::~CInstallThread() = default;

@@ -3,11 +3,12 @@
 
 #include <LThread.h>
 
-class CMainWnd;
+class LView;
 
 class CInstallThread : public LThread {
 public:
-    explicit CInstallThread(CMainWnd& inWnd);
+    // `inWnd` is the wizard window; all the worker needs of it is its Next button.
+    explicit CInstallThread(LView& inWnd);
     ~CInstallThread() override;
 
     void* Run() override;
@@ -16,5 +17,5 @@ public:
     int endThread();
 
 private:
-    CMainWnd& wnd;
+    LView& wnd;
 };

@@ -3,9 +3,7 @@
 #include "InstallSequence.h"
 #include "Uninstall.h"
 
-#include <CMainWnd.h>
-
-CRemoveThread::CRemoveThread(CMainWnd& inWnd)
+CRemoveThread::CRemoveThread(LView& inWnd)
     : LThread(false, thread_DefaultStack, kCreateIfNeeded, nullptr), wnd(inWnd) {}
 
 CRemoveThread::~CRemoveThread() = default;

@@ -3,11 +3,12 @@
 
 #include <LThread.h>
 
-class CMainWnd;
+class LView;
 
 class CRemoveThread : public LThread {
 public:
-    explicit CRemoveThread(CMainWnd& inWnd);
+    // `inWnd` is the wizard window; all the worker needs of it is its Next button.
+    explicit CRemoveThread(LView& inWnd);
     ~CRemoveThread() override;
 
     void* Run() override;
@@ -16,5 +17,5 @@ public:
     int endThread();
 
 private:
-    CMainWnd& wnd;
+    LView& wnd;
 };

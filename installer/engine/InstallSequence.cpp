@@ -26,6 +26,11 @@ void fail(const char* text) {
     Options.errorText = text;
 }
 
+void failProgramFolder(OSErr err) {
+    Options.failed = true;
+    Options.errorText.format("Can't obtain destination apps directory (%d)", int(err));
+}
+
 // Copies a folder of the running bundle, asked anew for where it lies.
 bool installFromBundle(const char* item, SInt16 volume, long directory, const char* copyName) {
     return installDirectory(getAppVolume(), getAppDir(), item, volume, directory, copyName);
@@ -56,6 +61,12 @@ void installPackage() {
         fail("ProgramFilesDir not found in ini file");
         return;
     }
+    // Any other name could lead the copy, and the tools that run as root after it, out of
+    // the Applications folder; the removal refuses such a name too.
+    if (!isPlainName(dir)) {
+        failProgramFolder(bdNamErr);
+        return;
+    }
 
     SInt16 appsVol = 0;
     long appsDir = 0;
@@ -70,9 +81,7 @@ void installPackage() {
     Boolean isFolder = false;
     OSErr err = GetDirectoryID(appsVol, appsDir, dir.getPascalStr(), &programDir, &isFolder);
     if (err != noErr || !isFolder) {
-        Options.failed = true;
-        Options.errorText.format("Can't obtain destination apps directory (%d)",
-                                 err != noErr ? int(err) : 0);
+        failProgramFolder(err);
         return;
     }
     (void)installUninstaller(getAppVolume(), getAppDir(), appsVol, programDir);

@@ -33,7 +33,6 @@ public:
     // Raises XMox for a state above stQuit and then changes nothing.
     void changeState(InstallState state);
 
-    // Inline: the worker threads call it without linking the window's code.
     void setButton(int paneID, const char* text, bool enable) {
         LPushButton* button = dynamic_cast<LPushButton*>(FindPaneByID(paneID));
         if (button == nullptr)

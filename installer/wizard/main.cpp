@@ -4,6 +4,7 @@
 #include <Authorize.h>
 #include <COptions.h>
 #include <Reboot.h>
+#include <Relaunch.h>
 #include <XMox.h>
 #include <messageBox.h>
 

@@ -14,7 +14,7 @@ int gWorkersAlive = 0;
 
 namespace {
 
-void finish(CMainWnd& wnd) {
+void finish(LView& wnd) {
     if (wizardtest::gWorker.fail) {
         Options.failed = true;
         Options.errorText = wizardtest::gWorker.errorText.c_str();
@@ -27,7 +27,7 @@ void finish(CMainWnd& wnd) {
 
 } // namespace
 
-CInstallThread::CInstallThread(CMainWnd& inWnd) : LThread(false), wnd(inWnd) {
+CInstallThread::CInstallThread(LView& inWnd) : LThread(false), wnd(inWnd) {
     ++wizardtest::gWorkersAlive;
 }
 CInstallThread::~CInstallThread() {
@@ -43,7 +43,7 @@ int CInstallThread::endThread() {
     return 0;
 }
 
-CRemoveThread::CRemoveThread(CMainWnd& inWnd) : LThread(false), wnd(inWnd) {
+CRemoveThread::CRemoveThread(LView& inWnd) : LThread(false), wnd(inWnd) {
     ++wizardtest::gWorkersAlive;
 }
 CRemoveThread::~CRemoveThread() {

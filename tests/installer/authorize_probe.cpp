@@ -3,10 +3,12 @@
 //   authorize_probe isuninst | copy | tmppath | restart-install PROGRAM | restart-remove
 //                 | unix FOLDER NAME|- TOOL COUNT ARGS... | setperm FOLDER NAME|- MODE OWNER|-
 //                 | as UID
-// FOLDER is a POSIX path; "-" stands for no name or no owner. "as" prints nothing: the
-// calls after it run as that user (and its group of the same number), as root started.
+// FOLDER is a POSIX path, or ID@PATH for directory ID ID on that path's volume; "-" stands
+// for no name or no owner. "as" prints nothing: the calls after it run as that user (and
+// its group of the same number), as root started.
 #include <Authorize.h>
 #include <COptions.h>
+#include <Relaunch.h>
 #include <XMox.h>
 
 #include <Files.h>
@@ -21,7 +23,9 @@
 
 namespace {
 
-bool folderPlace(const char* posix, short* vol, long* dir) {
+bool folderPlace(const char* arg, short* vol, long* dir) {
+    const char* at = std::strchr(arg, '@');
+    const char* posix = at ? at + 1 : arg;
     FSRef ref;
     FSCatalogInfo info;
     if (FSPathMakeRef(reinterpret_cast<const UInt8*>(posix), &ref, nullptr) != noErr ||
@@ -29,7 +33,7 @@ bool folderPlace(const char* posix, short* vol, long* dir) {
                          nullptr) != noErr)
         return false;
     *vol = info.volume;
-    *dir = long(info.nodeID);
+    *dir = at ? std::atol(arg) : long(info.nodeID);
     return true;
 }
 

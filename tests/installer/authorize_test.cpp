@@ -250,6 +250,26 @@ TEST_F(AuthorizeBundle, ToolGetsItsArgumentsThenTheItemsPath) {
     EXPECT_EQ(argvs, expected);
 }
 
+// A tool started on a volume's root would work through the whole disk as root: whether the
+// place names the root by its own ID, by directory ID 0 or by a partial path that climbs
+// to it, nothing is started. The recording program stands in for the tool.
+TEST_F(AuthorizeBundle, NoToolIsStartedOnAVolumesRoot) {
+    // One colon more than the folders above `system` climbs from it up to "/".
+    std::string top = system.string(), zero = "0@" + top;
+    std::string climb(size_t(std::distance(system.begin(), system.end())), ':');
+    EXPECT_EQ(run({"unix", "/",  "-",   ARGDUMP, "0", //
+                   "unix", zero, "-",   ARGDUMP, "0", //
+                   "unix", top,  climb, ARGDUMP, "0", //
+                   "unix", top,  "-",   ARGDUMP, "0"}),
+              (std::vector<std::string>{"1", "1", "1", "0"}));
+    // Only the last one started, and it records after whatever the others might have.
+    auto records = waitForArgDump(log(), 1);
+    usleep(100000);
+    records = readArgDump(log());
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].argv, (std::vector<std::string>{ARGDUMP, top}));
+}
+
 TEST_F(AuthorizeBundle, SetPermissionsChangesModeThenOwner) {
     fs::path program = system / "Applications" / "ADSL Modem";
     fs::create_directories(program / "sub");

@@ -369,6 +369,36 @@ TEST_F(EngineSandbox, ProgramFolderGoneAfterTheCopyEndsTheInstall) {
     }
 }
 
+// A program folder that is not one plain name would lead the copy, and the tools that run
+// as root after it, out of the Applications folder: the install ends before it copies,
+// and the earlier program folder stays, as the removal leaves it.
+TEST_F(EngineSandbox, ProgramFolderThatIsNoPlainNameIsNotInstalled) {
+    struct Case {
+        const char* programDir;
+        fs::path reached; // where that name leads
+    } cases[] = {
+        {"::Outside", root / "Outside"},
+        {"ADSL Modem:Nested", apps / "ADSL Modem/Nested"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.programDir);
+        TearDown();
+        SetUp();
+        Settings s;
+        s.programDir = c.programDir;
+        writeSettings(s);
+
+        Outcome out = run("install", "deny");
+        EXPECT_TRUE(out.failed);
+        EXPECT_EQ(out.error, "Can't obtain destination apps directory (-37)");
+        EXPECT_TRUE(out.nextEnabled);
+        EXPECT_EQ(out.messages, 1);
+        EXPECT_FALSE(fs::exists(c.reached));
+        EXPECT_TRUE(fs::exists(apps / "ADSL Modem/stale.txt"));
+        EXPECT_FALSE(fs::exists(kext / "KemUsb.kext"));
+    }
+}
+
 // Under the name the package gives its program folder, the Desktop alias points at it.
 TEST_F(EngineSandbox, InstallPutsAnAliasToTheProgramFolderOnTheDesktop) {
     Settings s;

@@ -11,10 +11,6 @@
 typedef SInt16 DialogItemIndex;
 typedef struct OpaqueModalFilterProc* ModalFilterUPP;
 
-// A modal note alert built from ALRT `alertID` and its DITL, ^0 to ^3 substituted; returns
-// the item that closed it. Defined by the framework, whose event loop serves it.
-DialogItemIndex NoteAlert(SInt16 alertID, ModalFilterUPP modalFilter);
-
 // Sets ^0 to ^3; a nil argument keeps that text as it was.
 void ParamText(ConstStr255Param param0, ConstStr255Param param1, ConstStr255Param param2,
                ConstStr255Param param3);
