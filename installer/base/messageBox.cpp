@@ -1,6 +1,7 @@
 #include "messageBox.h"
 
 #include <Dialogs.h>
+#include <InstallerIds.h>
 #include <UModalAlerts.h>
 
 #include <cstdarg>
@@ -22,5 +23,5 @@ DialogItemIndex messageBox(const char* fmt, ...) {
     std::memcpy(text + 1, work, len);
     Str255 empty = {0};
     ParamText(text, empty, empty, empty);
-    return NoteAlert(130, nullptr);
+    return NoteAlert(InstallerIds::kAlertMessage, nullptr);
 }

@@ -1,6 +1,7 @@
 #include <CMoxApp.h>
 
 #include <CMoxWindow.h>
+#include <LinkwatchIds.h>
 
 #include <LException.h>
 #include <LPicture.h>
@@ -16,10 +17,6 @@
 #include <UMainThread.h>
 #include <URegistrar.h>
 #include <UWindows.h>
-
-namespace {
-const ResIDT kStatusWindowLayout = 1500;
-} // namespace
 
 CMoxApp::CMoxApp() {
     UControlRegistry::RegisterClasses();
@@ -67,7 +64,7 @@ void CMoxApp::FindCommandStatus(CommandT inCommand, Boolean& outEnabled, Boolean
 }
 
 void CMoxApp::ShowMoxWindow() {
-    LWindow* window = LWindow::CreateWindow(kStatusWindowLayout, this);
+    LWindow* window = LWindow::CreateWindow(LinkwatchIds::kLayoutStatusWindow, this);
     ThrowIfNil_(window);
     window->Show();
 }

@@ -15,26 +15,11 @@
 
 #include <cstring>
 
+using namespace LinkwatchIds;
+
 const char* const kStatusWindowTitle = "BrellwickOravel ADSL Setup";
 
 namespace {
-
-const PaneIDT kTabsPane = FOUR_CHAR_CODE("SMPT");
-const PaneIDT kPlaceHolderPane = FOUR_CHAR_CODE("PHST");
-const MessageT msg_TabChanged = FOUR_CHAR_CODE("SMPT");
-
-// Top views of the pages that the poll refreshes.
-const PaneIDT kDslStatusPage = FOUR_CHAR_CODE("BOXP");
-const PaneIDT kAtmPage = FOUR_CHAR_CODE("POPP");
-const PaneIDT kAdvancedPage = FOUR_CHAR_CODE("MSCP");
-
-const ResIDT kTabTitles = 128;
-const ResIDT kAdvancedTabTitles = 129;
-
-const MessageT msg_Retrain = 3004;
-const MessageT msg_Disconnect = 3005;
-const MessageT msg_ClearAtmStatistics = 1020;
-const MessageT msg_ClearCounters = 1042;
 
 const UInt32 kThreadCreateIfNeeded = 4;
 const SInt32 kPollInterval = 2000; // ms
@@ -56,7 +41,7 @@ CMoxWindow::~CMoxWindow() {
 void CMoxWindow::FinishCreateSelf() {
     LWindow::FinishCreateSelf();
 
-    auto* tabs = dynamic_cast<LTabsControl*>(FindPaneByID(kTabsPane));
+    auto* tabs = dynamic_cast<LTabsControl*>(FindPaneByID(kPaneTabs));
     if (tabs) {
         tabs->StartBroadcasting();
         tabs->AddListener(this);
@@ -93,8 +78,8 @@ void CMoxWindow::StartPolling() {
 }
 
 void CMoxWindow::InstallPanel(ResIDT inLayoutID) {
-    LPane* tabs = FindPaneByID(kTabsPane);
-    auto* placeHolder = dynamic_cast<LPlaceHolder*>(FindPaneByID(kPlaceHolderPane));
+    LPane* tabs = FindPaneByID(kPaneTabs);
+    auto* placeHolder = dynamic_cast<LPlaceHolder*>(FindPaneByID(kPanePlaceHolder));
     if (!tabs || !placeHolder)
         return;
 
@@ -113,7 +98,7 @@ void CMoxWindow::InstallPanel(ResIDT inLayoutID) {
 
 void CMoxWindow::ListenToMessage(MessageT inMessage, void* ioParam) {
     switch (inMessage) {
-    case msg_TabChanged: {
+    case kMsgTabs: {
         if (!ioParam)
             return;
         switch (*static_cast<SInt32*>(ioParam)) {
@@ -142,17 +127,17 @@ void CMoxWindow::ListenToMessage(MessageT inMessage, void* ioParam) {
         }
         break;
     }
-    case msg_Retrain:
+    case kMsgRetrain:
         DslRetrain();
         break;
-    case msg_Disconnect:
+    case kMsgDisconnect:
         DslDisconnect();
         break;
-    case msg_ClearAtmStatistics:
+    case kMsgClearAtm:
         mAtmTotal = 0;
         ClearATmStatistics();
         break;
-    case msg_ClearCounters:
+    case kMsgClearCounters:
         ClearCounters();
         break;
     default:
@@ -165,7 +150,7 @@ Boolean CMoxWindow::ProcessKeyPress(const EventRecord& inKeyEvent) {
         (inKeyEvent.modifiers & controlKey) == 0)
         return false;
 
-    auto* tabs = dynamic_cast<LTabsControl*>(FindPaneByID(kTabsPane));
+    auto* tabs = dynamic_cast<LTabsControl*>(FindPaneByID(kPaneTabs));
     if (!mAdvancedTabs && tabs) {
         AddTab(tabs, kAdvancedTabTitles, 1);
         AddTab(tabs, kAdvancedTabTitles, 2);
@@ -210,11 +195,11 @@ void CMoxWindow::UpdatePanes() {
         return;
 
     switch (mCurrentPanel->GetPaneID()) {
-    case kDslStatusPage:
+    case kPaneDslStatusPage:
         FetchDslStatus();
         break;
 
-    case kAtmPage: {
+    case kPaneAtmPage: {
         FetchAtmStatistics();
         // The first drawing by a poll is in full: the build drew before oldAtmCnt knew it.
         bool drawnByPoll = mCurrentPanel->GetUserCon() != 0;
@@ -227,7 +212,7 @@ void CMoxWindow::UpdatePanes() {
         break;
     }
 
-    case kAdvancedPage:
+    case kPaneAdvancedPage:
         FetchAdvancedStatus();
         if (mAdvancedStatus.opState == kOpStateShowtime) {
             // A page that has shown no values yet gets all of them.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <LineRecords.h>
+#include <LinkwatchIds.h>
 #include <PageTexts.h>
 
 #include <LListener.h>
@@ -16,7 +17,7 @@ extern const char* const kStatusWindowTitle;
 
 class CMoxWindow : public LWindow, public LListener {
 public:
-    enum { class_ID = FOUR_CHAR_CODE("Cmox") };
+    enum { class_ID = LinkwatchIds::kClassStatusWindow };
 
     explicit CMoxWindow(LStream* inStream);
     ~CMoxWindow() override;

@@ -16,35 +16,9 @@
 #include <cstring>
 #include <string>
 
+using namespace LinkwatchIds;
+
 namespace {
-
-const ResIDT kDslStatusLayout = 2101;
-const ResIDT kConfigLayout = 2102;
-const ResIDT kAtmLayout = 2103;
-const ResIDT kSysInfoLayout = 2104;
-const ResIDT kAdvancedLayout = 2105;
-
-const ResIDT kLineStateTexts = 130;
-
-const PaneIDT kStatePane = 1006;
-const PaneIDT kLineValue1Pane = 1007;
-const PaneIDT kLineValue2Pane = 1008;
-const PaneIDT kStandardPane = 1009;
-const PaneIDT kRetrainButton = 3004;
-const PaneIDT kDisconnectButton = 3005;
-
-const PaneIDT kSysInfo1Pane = 1010;
-const PaneIDT kSysInfo2Pane = 1011;
-const PaneIDT kVersionPane = 1012;
-
-const PaneIDT kConfigStandardPane = 1100;
-const PaneIDT kVpiPane = 1101;
-const PaneIDT kVciPane = 1102;
-const PaneIDT kModePane = 1103;
-const PaneIDT kEncapsulationPane = 1104;
-
-const PaneIDT kClearAtmButton = 1020;
-const PaneIDT kClearCountersButton = 1042;
 
 const UInt8 kMarker = 1;
 const UInt8 kQuery = 2;
@@ -73,11 +47,11 @@ LStr255 RecordText(const char (&inText)[kSystemInfoSize]) {
 // DSL status page.
 
 void CMoxWindow::installDslStatusPanel() {
-    InstallPanel(kDslStatusLayout);
+    InstallPanel(kLayoutDslStatus);
 
-    auto* retrain = NeedPane<LControl>(this, kRetrainButton);
+    auto* retrain = NeedPane<LControl>(this, kPaneRetrain);
     retrain->AddListener(this);
-    auto* disconnect = NeedPane<LControl>(this, kDisconnectButton);
+    auto* disconnect = NeedPane<LControl>(this, kPaneDisconnect);
     disconnect->AddListener(this);
 
     if (mAdvancedTabs) {
@@ -114,7 +88,7 @@ void CMoxWindow::UpdateDslStatusPage(UInt8 valid) {
 
     // States without a name of their own show the fallback text.
     SInt16 stateItem = StateTextItem(state);
-    WritePaneText(this, kStatePane,
+    WritePaneText(this, kPaneLineState,
                   valid && stateItem != kFallbackItem ? stateTexts[stateItem - 1] : fallback);
 
     UInt16 code;
@@ -128,16 +102,16 @@ void CMoxWindow::UpdateDslStatusPage(UInt8 valid) {
     }
     SInt16 entry = FindStandard(code);
     if (entry >= 0)
-        WritePaneText(this, kStandardPane, valid ? standardStr1[entry] : fallback);
+        WritePaneText(this, kPaneStandard, valid ? standardStr1[entry] : fallback);
 
     if (!lineUp)
         mDslStatus.lineStatus.lineValue2 = 0;
-    WritePaneText(this, kLineValue2Pane,
+    WritePaneText(this, kPaneLineValue2,
                   valid ? LStr255(LineValueShown(mDslStatus.lineStatus.lineValue2)) : fallback);
 
     if (!lineUp)
         mDslStatus.lineStatus.lineValue1 = 0;
-    WritePaneText(this, kLineValue1Pane,
+    WritePaneText(this, kPaneLineValue1,
                   valid ? LStr255(LineValueShown(mDslStatus.lineStatus.lineValue1)) : fallback);
 }
 
@@ -147,22 +121,22 @@ void CMoxWindow::installSysInfoPanel() {
     LStr255 fallback(kSysInfoDefaultFallback);
     LStr255 version(kProgramVersion);
 
-    InstallPanel(kSysInfoLayout);
+    InstallPanel(kLayoutSysInfo);
     GetIndString(fallback, kLineStateTexts, kFallbackItem);
 
     std::memset(&mSystemInfo, 0, sizeof mSystemInfo);
     bool fetched = GetSystemInfoParam1(&mSystemInfo, kMarker, kQuery, kParamSystemInfo1) &&
                    GetSystemInfoParam1(&mSystemInfo, kMarker, kQuery, kParamSystemInfo2);
 
-    WritePaneText(this, kSysInfo1Pane, fetched ? RecordText(mSystemInfo.systemInfo1) : fallback);
-    WritePaneText(this, kSysInfo2Pane, fetched ? RecordText(mSystemInfo.systemInfo2) : fallback);
-    WritePaneText(this, kVersionPane, version);
+    WritePaneText(this, kPaneSysInfo1, fetched ? RecordText(mSystemInfo.systemInfo1) : fallback);
+    WritePaneText(this, kPaneSysInfo2, fetched ? RecordText(mSystemInfo.systemInfo2) : fallback);
+    WritePaneText(this, kPaneVersion, version);
 }
 
 // Configuration page.
 
 void CMoxWindow::installConfigPanel() {
-    InstallPanel(kConfigLayout);
+    InstallPanel(kLayoutConfig);
 
     std::memset(&mConfig, 0, sizeof mConfig);
     for (UInt16 id : {kParamStandard, kParamVpi, kParamVci, kParamConfig1030,
@@ -171,11 +145,11 @@ void CMoxWindow::installConfigPanel() {
 
     SInt16 entry = FindStandard(mConfig.standard);
     if (entry >= 0)
-        WritePaneText(this, kConfigStandardPane, standardStr1[entry]);
+        WritePaneText(this, kPaneConfigStandard, standardStr1[entry]);
 
-    WritePaneText(this, kVpiPane, LStr255(SInt16(mConfig.vpi)));
-    WritePaneText(this, kVciPane, LStr255(SInt16(mConfig.vci)));
-    WritePaneText(this, kModePane, LStr255(ModeText(mConfig)));
+    WritePaneText(this, kPaneVpi, LStr255(SInt16(mConfig.vpi)));
+    WritePaneText(this, kPaneVci, LStr255(SInt16(mConfig.vci)));
+    WritePaneText(this, kPaneMode, LStr255(ModeText(mConfig)));
 
     // A value outside the list says the modem did not tell: the fallback text.
     const char* encapsulation = EncapsulationText(mConfig);
@@ -184,15 +158,15 @@ void CMoxWindow::installConfigPanel() {
         text = encapsulation;
     else
         GetIndString(text, kLineStateTexts, kFallbackItem);
-    WritePaneText(this, kEncapsulationPane, text);
+    WritePaneText(this, kPaneEncapsulation, text);
 }
 
 // ATM statistics page.
 
 void CMoxWindow::installAtmPanel() {
-    InstallPanel(kAtmLayout);
+    InstallPanel(kLayoutAtm);
 
-    if (auto* clear = dynamic_cast<LControl*>(FindPaneByID(kClearAtmButton)))
+    if (auto* clear = dynamic_cast<LControl*>(FindPaneByID(kPaneClearAtm)))
         clear->AddListener(this);
 
     FetchAtmStatistics();
@@ -225,9 +199,9 @@ void CMoxWindow::UpdateAtmPage(tATM_STATISTICS statistics) {
 // Advanced DSL page.
 
 void CMoxWindow::installDslAdvPanel() {
-    InstallPanel(kAdvancedLayout);
+    InstallPanel(kLayoutAdvanced);
 
-    if (auto* clear = dynamic_cast<LControl*>(FindPaneByID(kClearCountersButton)))
+    if (auto* clear = dynamic_cast<LControl*>(FindPaneByID(kPaneClearCounters)))
         clear->AddListener(this);
 
     FetchAdvancedStatus();

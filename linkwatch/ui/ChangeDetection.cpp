@@ -1,5 +1,6 @@
 #include <ChangeDetection.h>
 
+#include <LinkwatchIds.h>
 #include <PageTexts.h>
 
 #include <cstring>
@@ -9,15 +10,24 @@ tDSL_COUNTERS counters = {};
 SInt16 oldSnrMargin = 0;
 SInt16 oldAttenuation = 0;
 
-const AtmPane kAtmPanes[kAtmPaneCount] = {{1021, 0}, {1022, 1}, {1023, 2}, {1024, kAtmTotalWord},
-                                          {1025, 3}, {1026, 6}, {1027, 7}, {1028, 4},
-                                          {1029, 5}};
+using namespace LinkwatchIds;
 
-const SInt32 kAdvancedPanes[kAdvancedPaneCount] = {1030, 1041, 1031, 1033, 1032,
-                                                   1034, 1035, 1037, 1036, 1038};
+const AtmPane kAtmPanes[kAtmPaneCount] = {
+    {kPaneAtmWord0, 0}, {kPaneAtmWord1, 1}, {kPaneAtmWord2, 2}, {kPaneAtmTotal, kAtmTotalWord},
+    {kPaneAtmWord3, 3}, {kPaneAtmWord6, 6}, {kPaneAtmWord7, 7}, {kPaneAtmWord4, 4},
+    {kPaneAtmWord5, 5}};
+
+// Attenuation, noise margin, then the counters in the order they are written.
+const SInt32 kAdvancedPanes[kAdvancedPaneCount] = {
+    kPaneAttenuation, kPaneSnrMargin,
+    kPaneCrcLocal,    kPaneFecLocal,
+    kPaneCrcRemote,   kPaneFecRemote,
+    kPaneHecLocal,    kPaneErroredSecondsLocal,
+    kPaneHecRemote,   kPaneErroredSecondsRemote,
+};
 
 namespace {
-// The counters words shown in panes 1031 to 1038, in the order they are written.
+// The counters words shown in kAdvancedPanes[2] onwards, in the order they are written.
 constexpr SInt16 kCounterWords[8] = {0, 1, 13, 15, 2, 3, 12, 14};
 } // namespace
 

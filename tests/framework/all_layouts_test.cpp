@@ -1,9 +1,9 @@
 // Loads every layout resource of every program and checks the panes that the
 // programs' code finds by ID. A layout with an unknown class ID, a truncated stream or
 // a missing pane fails here rather than when a user opens the window. What each program
-// relies on comes from its ID header (linkwatch's, until it has one, from
-// layouts/layouts.json).
+// relies on comes from its ID header.
 #include <InstallerIds.h>
+#include <LinkwatchIds.h>
 #include <TestAppIds.h>
 
 #include <LControl.h>
@@ -15,86 +15,31 @@
 #include <UReanimator.h>
 #include <URegistrar.h>
 
-#include <nlohmann/json.hpp>
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 #include <span>
 #include <string>
-#include <vector>
-
-using nlohmann::json;
 
 namespace {
 
-// What the test needs of one program: its compiled resources and what its code relies on.
+// One program: its compiled resources and what its code relies on, from its ID header.
 struct Program {
-    std::string rsrc; // layouts/<rsrc>.rsrc
-    std::vector<OwnClass> ownClasses;
-    struct Pane {
-        ResIDT layout;
-        PaneIDT pane;
-        std::string className; // "" for any class
-        MessageT message;      // 0: not looked at
-    };
-    std::vector<Pane> foundPanes;
+    const char* rsrc; // layouts/<rsrc>.rsrc
+    std::span<const OwnClass> ownClasses;
+    std::span<const FoundPane> foundPanes;
 };
 
-Program FromHeader(const char* inRsrc, std::span<const OwnClass> inOwn,
-                   std::span<const FoundPane> inFound) {
-    Program p{inRsrc, {inOwn.begin(), inOwn.end()}, {}};
-    for (const FoundPane& f : inFound)
-        p.foundPanes.push_back({f.layout, f.pane, f.className, f.message});
-    return p;
-}
+const Program kPrograms[] = {
+    {"linkwatch", LinkwatchIds::kOwnClasses, LinkwatchIds::kFoundPanes},
+    {"installer", InstallerIds::kOwnClasses, InstallerIds::kFoundPanes},
+    {"FrameworkTestApp", TestAppIds::kOwnClasses, TestAppIds::kFoundPanes},
+};
 
-// "'SMPT'" is a four-character code, anything else a decimal number.
-SInt32 IdOf(const std::string& inText) {
-    if (inText.size() == 6 && inText.front() == '\'' && inText.back() == '\'') {
-        UInt32 code = 0;
-        for (size_t i = 1; i <= 4; ++i)
-            code = (code << 8) | UInt8(inText[i]);
-        return SInt32(code);
-    }
-    return SInt32(std::stol(inText));
-}
-
-// The programs that have no ID header yet, from the hand-written manifest.
-std::vector<Program> FromManifest() {
-    std::ifstream in(LAYOUT_MANIFEST);
-    json manifest = json::parse(in);
-    std::vector<Program> out;
-    for (const json& entry : manifest["programs"]) {
-        Program p;
-        p.rsrc = entry["rsrc"].get<std::string>();
-        const json standIns = entry.value("stand-ins", json::object());
-        for (auto& [own, framework] : standIns.items())
-            p.ownClasses.push_back(
-                {ClassIDT(IdOf(own)), ClassIDT(IdOf(framework.get<std::string>()))});
-        for (auto& [layout, panes] : entry["layouts"].items())
-            for (auto& [pane, className] : panes.items())
-                p.foundPanes.push_back(
-                    {ResIDT(std::stol(layout)), IdOf(pane), className.get<std::string>(), 0});
-        out.push_back(std::move(p));
-    }
-    return out;
-}
-
-std::vector<Program> Programs() {
-    std::vector<Program> programs = FromManifest();
-    programs.push_back(
-        FromHeader("installer", InstallerIds::kOwnClasses, InstallerIds::kFoundPanes));
-    programs.push_back(
-        FromHeader("FrameworkTestApp", TestAppIds::kOwnClasses, TestAppIds::kFoundPanes));
-    return programs;
-}
-
-void RegisterStandIns(const std::vector<OwnClass>& inStandIns) {
+void RegisterStandIns(std::span<const OwnClass> inStandIns) {
     UControlRegistry::RegisterAMClasses();
     for (const OwnClass& own : inStandIns) {
         ClassIDT frameworkID = own.frameworkClassID;
@@ -127,8 +72,7 @@ LPane* Build(ResIDT inID, LView& inHost) {
 
 TEST(AllLayouts, EveryLayoutBuildsAndHoldsThePanesItsCodeFinds) {
     setenv("PP_DISPLAY", "headless", 1);
-    std::vector<Program> programs = Programs();
-    for (const Program& program : programs) {
+    for (const Program& program : kPrograms) {
         std::string path = std::string(LAYOUT_DIR) + "/" + program.rsrc + ".rsrc";
         SCOPED_TRACE(program.rsrc);
         ASSERT_FALSE(program.foundPanes.empty());
@@ -148,8 +92,8 @@ TEST(AllLayouts, EveryLayoutBuildsAndHoldsThePanesItsCodeFinds) {
             GetResInfo(h, &id, &type, resName);
             inFile.insert(id);
         }
-        std::multimap<ResIDT, const Program::Pane*> required;
-        for (const Program::Pane& want : program.foundPanes)
+        std::multimap<ResIDT, const FoundPane*> required;
+        for (const FoundPane& want : program.foundPanes)
             required.emplace(want.layout, &want);
         for (auto& [id, want] : required)
             EXPECT_TRUE(inFile.count(id)) << "layout " << id << " is missing";
@@ -167,11 +111,11 @@ TEST(AllLayouts, EveryLayoutBuildsAndHoldsThePanesItsCodeFinds) {
             ASSERT_NE(root, nullptr);
             auto [from, to] = required.equal_range(id);
             for (auto it = from; it != to; ++it) {
-                const Program::Pane& want = *it->second;
+                const FoundPane& want = *it->second;
                 const std::string name = "pane " + PaneName(want.pane);
                 LPane* pane = root->FindPaneByID(want.pane);
                 EXPECT_NE(pane, nullptr) << name << " is missing";
-                if (pane && !want.className.empty()) {
+                if (pane && *want.className != '\0') {
                     EXPECT_EQ(pane->GetClassName(), want.className) << name;
                 }
                 if (pane && want.message != 0) {

@@ -2,6 +2,8 @@
 #include "LinkwatchProcess.h"
 #include "ModemFake.h"
 
+#include <LinkwatchIds.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +17,7 @@ namespace {
 using lwtest::json;
 using lwtest::LinkwatchProcess;
 using lwtest::ModemFake;
+using namespace LinkwatchIds;
 using namespace std::chrono_literals;
 
 const char* const kDash = "\u2014"; // what a value pane holds before it is written
@@ -76,10 +79,10 @@ protected:
         return *app;
     }
 
-    json tabs() { return app->pane("SMPT"); }
+    json tabs() { return app->pane(kPaneTabs); }
     bool ok(const json& answer) { return answer.value("ok", false); }
     json click(const json& pane) { return app->request({{"cmd", "click"}, {"pane", pane}}); }
-    json tab(int n) { return app->request({{"cmd", "click"}, {"pane", "SMPT"}, {"tab", n}}); }
+    json tab(int n) { return app->request({{"cmd", "click"}, {"pane", kPaneTabs}, {"tab", n}}); }
     bool enabled(int command) {
         return app->request({{"cmd", "status"}, {"command", command}}).value("enabled", false);
     }
@@ -99,12 +102,12 @@ TEST_F(Linkwatch, LaunchShowsTwoTabsAndTheLineStatus) {
     ASSERT_FALSE(t.is_null());
     EXPECT_EQ(t["tabs"], json({"DSL Status", "System Info"}));
     EXPECT_EQ(t["value"], 1);
-    EXPECT_EQ(app->text(1006), "Showtime");
-    EXPECT_EQ(app->text(1009), "G.DMT");
-    EXPECT_EQ(app->text(1007), "3200");
-    EXPECT_EQ(app->text(1008), "-32768");
-    EXPECT_FALSE(app->pane(3004)["visible"].get<bool>());
-    EXPECT_FALSE(app->pane(3005)["visible"].get<bool>());
+    EXPECT_EQ(app->text(kPaneLineState), "Showtime");
+    EXPECT_EQ(app->text(kPaneStandard), "G.DMT");
+    EXPECT_EQ(app->text(kPaneLineValue1), "3200");
+    EXPECT_EQ(app->text(kPaneLineValue2), "-32768");
+    EXPECT_FALSE(app->pane(kPaneRetrain)["visible"].get<bool>());
+    EXPECT_FALSE(app->pane(kPaneDisconnect)["visible"].get<bool>());
 
     json d = app->dump();
     ASSERT_EQ(d["windows"].size(), 1u);
@@ -137,10 +140,10 @@ TEST_F(Linkwatch, StatusPageOfALineThatIsNotUp) {
         modem->setByte(4, c.state);
         modem->setWord(518, c.configured);
         launch();
-        EXPECT_EQ(app->text(1006), c.stateText);
-        EXPECT_EQ(app->text(1009), c.standardText);
-        EXPECT_EQ(app->text(1007), "0") << "line values count only while the line is up";
-        EXPECT_EQ(app->text(1008), "0");
+        EXPECT_EQ(app->text(kPaneLineState), c.stateText);
+        EXPECT_EQ(app->text(kPaneStandard), c.standardText);
+        EXPECT_EQ(app->text(kPaneLineValue1), "0") << "line values count only while the line is up";
+        EXPECT_EQ(app->text(kPaneLineValue2), "0");
         EXPECT_EQ(count(modem->queries(), 490), 0u) << "no status block while the line is down";
         app.reset();
         modem.reset();
@@ -156,9 +159,9 @@ TEST_F(Linkwatch, LineStandardsWhileUp) {
         lineUp(*modem);
         modem->setLineStatus(1023, 2048, code);
         launch();
-        EXPECT_EQ(app->text(1009), text);
-        EXPECT_EQ(app->text(1007), "32736");
-        EXPECT_EQ(app->text(1008), "0");
+        EXPECT_EQ(app->text(kPaneStandard), text);
+        EXPECT_EQ(app->text(kPaneLineValue1), "32736");
+        EXPECT_EQ(app->text(kPaneLineValue2), "0");
         app.reset();
         modem.reset();
     }
@@ -182,8 +185,8 @@ TEST_F(Linkwatch, ControlOneAddsTheAdvancedTabsOnce) {
     ASSERT_TRUE(ok(app->request(controlShiftOne)));
     EXPECT_EQ(tabs()["tabs"],
               json({"DSL Status", "System Info", "Configuration", "ATM Statistics", "Advanced"}));
-    EXPECT_TRUE(app->pane(3004)["visible"].get<bool>());
-    EXPECT_TRUE(app->pane(3005)["visible"].get<bool>());
+    EXPECT_TRUE(app->pane(kPaneRetrain)["visible"].get<bool>());
+    EXPECT_TRUE(app->pane(kPaneDisconnect)["visible"].get<bool>());
 
     // Again, from tab 2: page 1 comes back, no tab is added, the tab stays marked.
     const std::vector<std::string> modifiers[] = {
@@ -194,13 +197,13 @@ TEST_F(Linkwatch, ControlOneAddsTheAdvancedTabsOnce) {
         SCOPED_TRACE(key.dump());
         ASSERT_TRUE(ok(tab(1)));
         ASSERT_TRUE(ok(tab(2)));
-        EXPECT_EQ(app->text(1012), "1.2.2");
+        EXPECT_EQ(app->text(kPaneVersion), "1.2.2");
         ASSERT_TRUE(ok(app->request(key)));
         EXPECT_EQ(tabs()["tabs"].size(), 5u);
         EXPECT_EQ(tabs()["value"], 2);
-        EXPECT_EQ(app->text(1006), "Showtime");
-        EXPECT_TRUE(app->pane(3004)["visible"].get<bool>());
-        EXPECT_TRUE(app->pane(1012).is_null()) << "the page shown before is gone";
+        EXPECT_EQ(app->text(kPaneLineState), "Showtime");
+        EXPECT_TRUE(app->pane(kPaneRetrain)["visible"].get<bool>());
+        EXPECT_TRUE(app->pane(kPaneVersion).is_null()) << "the page shown before is gone";
     }
 }
 
@@ -210,35 +213,41 @@ TEST_F(Linkwatch, EachPageShowsWhatTheDriverSays) {
     ASSERT_TRUE(ok(app->request(lwtest::controlOne())));
 
     ASSERT_TRUE(ok(tab(2)));
-    EXPECT_EQ(app->text(1010), "KelUSB 3.1");
-    EXPECT_EQ(app->text(1011), "FW 2.07");
-    EXPECT_EQ(app->text(1012), "1.2.2");
+    EXPECT_EQ(app->text(kPaneSysInfo1), "KelUSB 3.1");
+    EXPECT_EQ(app->text(kPaneSysInfo2), "FW 2.07");
+    EXPECT_EQ(app->text(kPaneVersion), "1.2.2");
 
     ASSERT_TRUE(ok(tab(3)));
-    EXPECT_EQ(app->text(1100), "T1.413 Auto");
-    EXPECT_EQ(app->text(1101), "255");
-    EXPECT_EQ(app->text(1102), "35");
-    EXPECT_EQ(app->text(1103), "Ethernet Over ATM");
-    EXPECT_EQ(app->text(1104), "RFC1483 Routed IP LLC");
+    EXPECT_EQ(app->text(kPaneConfigStandard), "T1.413 Auto");
+    EXPECT_EQ(app->text(kPaneVpi), "255");
+    EXPECT_EQ(app->text(kPaneVci), "35");
+    EXPECT_EQ(app->text(kPaneMode), "Ethernet Over ATM");
+    EXPECT_EQ(app->text(kPaneEncapsulation), "RFC1483 Routed IP LLC");
 
     ASSERT_TRUE(ok(tab(4)));
-    const std::pair<int, const char*> atm[] = {
-        {1021, "1000"}, {1022, "2000"}, {1023, "3"}, {1025, "4"}, {1026, "-2147483648"},
-        {1027, "7"},    {1028, "5"},    {1029, "6"}, {1024, "5"}}; // total: counters word 10
+    const std::pair<int, const char*> atm[] = {{kPaneAtmWord0, "1000"},
+                                               {kPaneAtmWord1, "2000"},
+                                               {kPaneAtmWord2, "3"},
+                                               {kPaneAtmWord3, "4"},
+                                               {kPaneAtmWord6, "-2147483648"},
+                                               {kPaneAtmWord7, "7"},
+                                               {kPaneAtmWord4, "5"},
+                                               {kPaneAtmWord5, "6"},
+                                               {kPaneAtmTotal, "5"}}; // total: counters word 10
     for (auto [pane, text] : atm)
         EXPECT_EQ(app->text(pane), text) << pane;
 
     ASSERT_TRUE(ok(tab(5)));
-    const std::pair<int, const char*> adv[] = {{1030, "21.0 / 8.0 dB"},
-                                               {1041, "-5.0 dB"},
-                                               {1031, "65535"},
-                                               {1033, "1"},
-                                               {1032, "13"},
-                                               {1034, "15"},
-                                               {1035, "2"},
-                                               {1037, "3"},
-                                               {1036, "12"},
-                                               {1038, "14"}};
+    const std::pair<int, const char*> adv[] = {{kPaneAttenuation, "21.0 / 8.0 dB"},
+                                               {kPaneSnrMargin, "-5.0 dB"},
+                                               {kPaneCrcLocal, "65535"},
+                                               {kPaneFecLocal, "1"},
+                                               {kPaneCrcRemote, "13"},
+                                               {kPaneFecRemote, "15"},
+                                               {kPaneHecLocal, "2"},
+                                               {kPaneErroredSecondsLocal, "3"},
+                                               {kPaneHecRemote, "12"},
+                                               {kPaneErroredSecondsRemote, "14"}};
     for (auto [pane, text] : adv)
         EXPECT_EQ(app->text(pane), text) << pane;
 
@@ -269,9 +278,9 @@ TEST_F(Linkwatch, SystemInformationShowsBothTextsOrNeither) {
         modem->set(484, std::vector<uint8_t>(c.second.begin(), c.second.end()));
         size_t asked = count(modem->queries(), 484);
         ASSERT_TRUE(ok(tab(2)));
-        EXPECT_EQ(app->text(1010), c.shown1);
-        EXPECT_EQ(app->text(1011), c.shown2);
-        EXPECT_EQ(app->text(1012), "1.2.2");
+        EXPECT_EQ(app->text(kPaneSysInfo1), c.shown1);
+        EXPECT_EQ(app->text(kPaneSysInfo2), c.shown2);
+        EXPECT_EQ(app->text(kPaneVersion), "1.2.2");
         EXPECT_EQ(count(modem->queries(), 484) - asked, c.secondAsked);
         ASSERT_TRUE(ok(tab(1)));
     }
@@ -304,46 +313,48 @@ TEST_F(Linkwatch, ConfigurationModesAndNumbers) {
         modem->setByte(1027, c.ethernet);
         modem->set(1026, c.vci);
         ASSERT_TRUE(ok(tab(3))); // every visit builds and fetches afresh
-        EXPECT_EQ(app->text(1103), c.mode);
-        EXPECT_EQ(app->text(1104), c.encapsulation);
-        EXPECT_EQ(app->text(1102), c.vciText);
+        EXPECT_EQ(app->text(kPaneMode), c.mode);
+        EXPECT_EQ(app->text(kPaneEncapsulation), c.encapsulation);
+        EXPECT_EQ(app->text(kPaneVci), c.vciText);
         ASSERT_TRUE(ok(tab(1)));
     }
 }
 
 TEST_F(Linkwatch, NoDriverAtAll) {
     launch();
-    for (int pane : {1006, 1007, 1008, 1009})
+    for (int pane : {kPaneLineState, kPaneLineValue1, kPaneLineValue2, kPaneStandard})
         EXPECT_EQ(app->text(pane), kFallback) << pane;
 
     ASSERT_TRUE(ok(tab(2)));
-    EXPECT_EQ(app->text(1010), kFallback);
-    EXPECT_EQ(app->text(1011), kFallback);
-    EXPECT_EQ(app->text(1012), "1.2.2");
+    EXPECT_EQ(app->text(kPaneSysInfo1), kFallback);
+    EXPECT_EQ(app->text(kPaneSysInfo2), kFallback);
+    EXPECT_EQ(app->text(kPaneVersion), "1.2.2");
 
     ASSERT_TRUE(ok(app->request(lwtest::controlOne())));
     ASSERT_TRUE(ok(tab(3)));
-    const std::pair<int, const char*> config[] = {{1100, "T1.413"},
-                                                  {1101, "0"},
-                                                  {1102, "0"},
-                                                  {1103, "PPP Over ATM"},
-                                                  {1104, "RFC2364 VC Multiplexed PPP"}};
+    const std::pair<int, const char*> config[] = {
+        {kPaneConfigStandard, "T1.413"},
+        {kPaneVpi, "0"},
+        {kPaneVci, "0"},
+        {kPaneMode, "PPP Over ATM"},
+        {kPaneEncapsulation, "RFC2364 VC Multiplexed PPP"}};
     for (auto [pane, text] : config)
         EXPECT_EQ(app->text(pane), text) << pane;
 
     ASSERT_TRUE(ok(tab(4)));
-    for (int pane = 1021; pane <= 1029; ++pane)
+    for (int pane : {kPaneAtmWord0, kPaneAtmWord1, kPaneAtmWord2, kPaneAtmTotal, kPaneAtmWord3,
+                     kPaneAtmWord6, kPaneAtmWord7, kPaneAtmWord4, kPaneAtmWord5})
         EXPECT_EQ(app->text(pane), "0") << pane;
-    EXPECT_TRUE(ok(click(1020)));
+    EXPECT_TRUE(ok(click(kPaneClearAtm)));
 
     ASSERT_TRUE(ok(tab(5)));
-    for (int pane : {1030, 1041, 1031, 1038})
+    for (int pane : {kPaneAttenuation, kPaneSnrMargin, kPaneCrcLocal, kPaneErroredSecondsRemote})
         EXPECT_EQ(app->text(pane), kDash) << "nothing drawn while the state reads 0";
-    EXPECT_TRUE(ok(click(1042)));
+    EXPECT_TRUE(ok(click(kPaneClearCounters)));
 
     std::this_thread::sleep_for(2500ms); // a poll or two with nobody to ask
     EXPECT_TRUE(app->running());
-    EXPECT_EQ(app->text(1030), kDash);
+    EXPECT_EQ(app->text(kPaneAttenuation), kDash);
     EXPECT_EQ(app->output(), "");
 }
 
@@ -351,7 +362,7 @@ TEST_F(Linkwatch, ADriverThatRefuses) {
     struct Case {
         uint32_t selector;
         kern_return_t code;
-        const char* pageState; // pane 1006
+        const char* pageState; // kPaneLineState
         std::string printed;   // what one command leaves on standard output
     };
     const Case cases[] = {
@@ -365,10 +376,10 @@ TEST_F(Linkwatch, ADriverThatRefuses) {
         lineUp(startModem());
         modem->refuseMethod(c.selector, c.code);
         launch();
-        EXPECT_EQ(app->text(1006), c.pageState);
+        EXPECT_EQ(app->text(kPaneLineState), c.pageState);
         ASSERT_TRUE(ok(app->request(lwtest::controlOne())));
         std::string before = app->output();
-        ASSERT_TRUE(ok(click(3004)));
+        ASSERT_TRUE(ok(click(kPaneRetrain)));
         // Polls print their own lines, but never in the middle of the command's.
         std::string printed = app->output().substr(before.size());
         if (c.printed.empty()) {
@@ -395,7 +406,11 @@ TEST_F(Linkwatch, LineCommandsSendTheirCodes) {
         uint16_t code;
     };
     const Case cases[] = {
-        {1, 3004, 0x8102}, {1, 3005, 0x8101}, {4, 1020, 0xC300}, {5, 1042, 0xC1EC}};
+        {1, kPaneRetrain, 0x8102},
+        {1, kPaneDisconnect, 0x8101},
+        {4, kPaneClearAtm, 0xC300},
+        {5, kPaneClearCounters, 0xC1EC},
+    };
     std::vector<uint16_t> expected;
     for (const Case& c : cases) {
         ASSERT_TRUE(ok(tab(c.tab)));
@@ -409,7 +424,7 @@ TEST_F(Linkwatch, RequestsPrintTheirOpenAndClose) {
     // Registered only under the last class name: the first three are tried silently.
     lineUp(startModem("com_brellwick_kemuusb"));
     launch();
-    EXPECT_EQ(app->text(1006), "Showtime");
+    EXPECT_EQ(app->text(kPaneLineState), "Showtime");
     ASSERT_TRUE(ok(app->request(lwtest::controlOne())));
     ASSERT_TRUE(ok(tab(2))); // not polled: nothing is printed but what a build asks
     std::string start = app->output();
@@ -426,7 +441,7 @@ TEST_F(Linkwatch, PollsRedrawTheStatusPageButNotTheStaticPages) {
 
     modem->setByte(4, 3);
     ASSERT_TRUE(waitPolls(1, 1));
-    EXPECT_TRUE(app->waitFor([&] { return app->text(1006) == "Training"; }));
+    EXPECT_TRUE(app->waitFor([&] { return app->text(kPaneLineState) == "Training"; }));
 
     // Polls come 2000 ms apart at the least: never more than two in 3 s.
     size_t polled = count(modem->queries(), 4);
@@ -447,7 +462,7 @@ TEST_F(Linkwatch, AtmPagePollsRedrawOnlyOnChange) {
     launch();
     ASSERT_TRUE(ok(app->request(lwtest::controlOne())));
     ASSERT_TRUE(ok(tab(4)));
-    EXPECT_EQ(app->text(1024), "5");
+    EXPECT_EQ(app->text(kPaneAtmTotal), "5");
 
     // A fetch of the ATM page ends with the counters; the build made the first.
     auto fetches = [&] { return count(modem->queries(), 492); };
@@ -457,21 +472,21 @@ TEST_F(Linkwatch, AtmPagePollsRedrawOnlyOnChange) {
     // The counter behind the total moves while no statistic does: no redraw.
     modem->setCounters({{10, 6}});
     ASSERT_TRUE(waitFetches(fetches() + 2));
-    EXPECT_EQ(app->text(1024), "5");
+    EXPECT_EQ(app->text(kPaneAtmTotal), "5");
 
     // Clearing zeroes the total at once but draws nothing; a changed statistic redraws.
-    ASSERT_TRUE(ok(click(1020)));
-    EXPECT_EQ(app->text(1024), "5");
+    ASSERT_TRUE(ok(click(kPaneClearAtm)));
+    EXPECT_EQ(app->text(kPaneAtmTotal), "5");
     modem->setCounters({{10, 8}});
     modem->setLong(769, 1001);
-    EXPECT_TRUE(app->waitFor([&] { return app->text(1021) == "1001"; }, 7s));
-    EXPECT_EQ(app->text(1024), "3") << "what the counter moved since it was last drawn";
+    EXPECT_TRUE(app->waitFor([&] { return app->text(kPaneAtmWord0) == "1001"; }, 7s));
+    EXPECT_EQ(app->text(kPaneAtmTotal), "3") << "what the counter moved since it was last drawn";
 
     // The line goes down: statistics that change are not drawn.
     modem->setByte(4, 0);
     modem->setLong(769, 1002);
     ASSERT_TRUE(waitFetches(fetches() + 2));
-    EXPECT_EQ(app->text(1021), "1001");
+    EXPECT_EQ(app->text(kPaneAtmWord0), "1001");
 }
 
 TEST_F(Linkwatch, RunningTotalCountsUncorrectableBlocks) {
@@ -502,7 +517,7 @@ TEST_F(Linkwatch, RunningTotalCountsUncorrectableBlocks) {
              modem->setCounters({{10, 30}, {11, 12}});
          },
          "11"},
-        {"Clear", [&] { ASSERT_TRUE(ok(click(1020))); }, "0"},
+        {"Clear", [&] { ASSERT_TRUE(ok(click(kPaneClearAtm))); }, "0"},
         {"the counters were cleared",
          [&] {
              modem->setCounters({{11, 2}});
@@ -527,7 +542,7 @@ TEST_F(Linkwatch, RunningTotalCountsUncorrectableBlocks) {
         step.change();
         ASSERT_TRUE(ok(tab(1))); // the status page brings the path selector
         ASSERT_TRUE(ok(tab(4)));
-        EXPECT_EQ(app->text(1024), step.total);
+        EXPECT_EQ(app->text(kPaneAtmTotal), step.total);
     }
 }
 
@@ -537,29 +552,29 @@ TEST_F(Linkwatch, AdvancedPagePollsRedrawChangedValues) {
     launch();
     ASSERT_TRUE(ok(app->request(lwtest::controlOne())));
     ASSERT_TRUE(ok(tab(5)));
-    EXPECT_EQ(app->text(1031), kDash);
+    EXPECT_EQ(app->text(kPaneCrcLocal), kDash);
 
     // The line comes up: the first drawing is in full.
     modem->setByte(4, 2);
     ASSERT_TRUE(waitPolls(1, 4));
-    EXPECT_EQ(app->text(1030), "21.0 / 8.0 dB");
-    EXPECT_EQ(app->text(1036), "12");
+    EXPECT_EQ(app->text(kPaneAttenuation), "21.0 / 8.0 dB");
+    EXPECT_EQ(app->text(kPaneHecRemote), "12");
 
     // Counters cleared by the driver: the next poll shows them.
-    ASSERT_TRUE(ok(click(1042)));
+    ASSERT_TRUE(ok(click(kPaneClearCounters)));
     modem->setCounters({});
     modem->setByte(495, 0x14);
     ASSERT_TRUE(waitPolls(1, 4));
-    EXPECT_EQ(app->text(1031), "0");
-    EXPECT_EQ(app->text(1036), "0");
-    EXPECT_EQ(app->text(1041), "10.0 dB");
-    EXPECT_EQ(app->text(1030), "21.0 / 8.0 dB");
+    EXPECT_EQ(app->text(kPaneCrcLocal), "0");
+    EXPECT_EQ(app->text(kPaneHecRemote), "0");
+    EXPECT_EQ(app->text(kPaneSnrMargin), "10.0 dB");
+    EXPECT_EQ(app->text(kPaneAttenuation), "21.0 / 8.0 dB");
 
     // A fresh page built with the line up draws everything at once.
     ASSERT_TRUE(ok(tab(1)));
     ASSERT_TRUE(ok(tab(5)));
-    EXPECT_EQ(app->text(1031), "0");
-    EXPECT_EQ(app->text(1030), "21.0 / 8.0 dB");
+    EXPECT_EQ(app->text(kPaneCrcLocal), "0");
+    EXPECT_EQ(app->text(kPaneAttenuation), "21.0 / 8.0 dB");
 }
 
 TEST_F(Linkwatch, AboutShowsItsAlert) {
@@ -567,12 +582,12 @@ TEST_F(Linkwatch, AboutShowsItsAlert) {
     ASSERT_TRUE(ok(app->request({{"cmd", "menu"}, {"command", 1}})));
     json alert = app->dump()["alert"];
     ASSERT_FALSE(alert.is_null());
-    EXPECT_EQ(alert["id"], 128);
+    EXPECT_EQ(alert["id"], kAlertAbout);
     EXPECT_EQ(alert["buttons"], json({"OK"}));
     EXPECT_NE(alert["text"].get<std::string>().find("1.2.2"), std::string::npos);
     ASSERT_TRUE(ok(app->request({{"cmd", "alert"}, {"item", 1}})));
     EXPECT_TRUE(app->dump()["alert"].is_null());
-    EXPECT_EQ(app->text(1006), kFallback) << "the window goes on";
+    EXPECT_EQ(app->text(kPaneLineState), kFallback) << "the window goes on";
 }
 
 TEST_F(Linkwatch, CloseAndQuitEndTheProgram) {

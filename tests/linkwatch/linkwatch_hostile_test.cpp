@@ -4,6 +4,8 @@
 // fail at once.
 #include "LinkwatchProcess.h"
 
+#include <LinkwatchIds.h>
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -22,6 +24,7 @@ namespace {
 
 using lwtest::json;
 using lwtest::LinkwatchProcess;
+using namespace LinkwatchIds;
 using namespace std::chrono_literals;
 
 // An answer may wait out one time-out of the driver client (1 s), and a loaded machine
@@ -158,7 +161,7 @@ TEST_P(HostileDriverTest, WindowKeepsAnsweringOnEveryPage) {
     app->answerWithin(30s); // a hang fails the test, not the test run
 
     json dump = {{"cmd", "dump"}};
-    auto tab = [](int n) { return json{{"cmd", "click"}, {"pane", "SMPT"}, {"tab", n}}; };
+    auto tab = [](int n) { return json{{"cmd", "click"}, {"pane", kPaneTabs}, {"tab", n}}; };
     const json steps[] = {dump, lwtest::controlOne(), tab(4), dump, tab(5), tab(3), tab(2), tab(1),
                           dump};
     for (const json& step : steps)
@@ -168,7 +171,7 @@ TEST_P(HostileDriverTest, WindowKeepsAnsweringOnEveryPage) {
         ASSERT_NO_FATAL_FAILURE(answered(dump));
         std::this_thread::sleep_for(500ms);
     }
-    EXPECT_EQ(app->text(1006), "Not available");
+    EXPECT_EQ(app->text(kPaneLineState), "Not available");
     EXPECT_TRUE(app->running());
 }
 

@@ -3,6 +3,8 @@
 #include "LinkwatchProcess.h"
 #include "ModemFake.h"
 
+#include <LinkwatchIds.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,6 +15,7 @@
 namespace {
 
 using lwtest::json;
+using namespace LinkwatchIds;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
@@ -71,7 +74,7 @@ protected:
 };
 
 TEST_F(LinkwatchLayouts, AStatusPageWithoutItsRetrainButtonLeavesNoWindow) {
-    std::string exe = bundleWithout(bundles.path(), 2101, 3004);
+    std::string exe = bundleWithout(bundles.path(), kLayoutDslStatus, kPaneRetrain);
     lwtest::LinkwatchProcess app(registry.path(), {}, exe);
     ASSERT_TRUE(app.connect());
     EXPECT_TRUE(app.dump()["windows"].empty());
@@ -85,15 +88,16 @@ TEST_F(LinkwatchLayouts, AStatusPageWithoutItsRetrainButtonLeavesNoWindow) {
 }
 
 TEST_F(LinkwatchLayouts, APollThatFailsEndsItsThreadAndTheNextPageGetsAnother) {
-    std::string exe = bundleWithout(bundles.path(), 2103, 1029);
+    std::string exe = bundleWithout(bundles.path(), kLayoutAtm, kPaneAtmWord5);
     lwtest::LinkwatchProcess app(registry.path(), {}, exe);
     ASSERT_TRUE(app.connect());
     app.request(lwtest::controlOne());
 
     // The build writes up to the missing pane; the event loop drops the failure.
-    ASSERT_TRUE(app.request({{"cmd", "click"}, {"pane", "SMPT"}, {"tab", 4}}).value("ok", false));
-    EXPECT_EQ(app.text(1021), "1");
-    EXPECT_EQ(app.text(1028), "0");
+    ASSERT_TRUE(
+        app.request({{"cmd", "click"}, {"pane", kPaneTabs}, {"tab", 4}}).value("ok", false));
+    EXPECT_EQ(app.text(kPaneAtmWord0), "1");
+    EXPECT_EQ(app.text(kPaneAtmWord4), "0");
 
     // The first poll fails the same way and ends the polling thread: no more requests.
     size_t start = modem.queryCount();
@@ -104,30 +108,32 @@ TEST_F(LinkwatchLayouts, APollThatFailsEndsItsThreadAndTheNextPageGetsAnother) {
     EXPECT_EQ(modem.queryCount(), afterFailure);
 
     // Another page starts polling again.
-    ASSERT_TRUE(app.request({{"cmd", "click"}, {"pane", "SMPT"}, {"tab", 1}}).value("ok", false));
+    ASSERT_TRUE(
+        app.request({{"cmd", "click"}, {"pane", kPaneTabs}, {"tab", 1}}).value("ok", false));
     modem.setByte(4, 3);
-    EXPECT_TRUE(app.waitFor([&] { return app.text(1006) == "Training"; }, 5s));
+    EXPECT_TRUE(app.waitFor([&] { return app.text(kPaneLineState) == "Training"; }, 5s));
     EXPECT_TRUE(app.running());
 }
 
 TEST_F(LinkwatchLayouts, AdvancedPollsDrawOnlyWhatChanged) {
     // Without the pane of counters word 14, which stays 0 as it was last drawn: a drawing
     // in full stops there, one of changed values never reaches it.
-    std::string exe = bundleWithout(bundles.path(), 2105, 1038);
+    std::string exe = bundleWithout(bundles.path(), kLayoutAdvanced, kPaneErroredSecondsRemote);
     modem.setCounters({{0, 1}, {12, 12}});
     lwtest::LinkwatchProcess app(registry.path(), {}, exe);
     ASSERT_TRUE(app.connect());
     app.request(lwtest::controlOne());
 
     // The build draws in full, up to the missing pane.
-    app.request({{"cmd", "click"}, {"pane", "SMPT"}, {"tab", 5}});
-    EXPECT_EQ(app.text(1031), "1");
-    EXPECT_EQ(app.text(1036), "12");
+    app.request({{"cmd", "click"}, {"pane", kPaneTabs}, {"tab", 5}});
+    EXPECT_EQ(app.text(kPaneCrcLocal), "1");
+    EXPECT_EQ(app.text(kPaneHecRemote), "12");
 
     // The polls go on and draw a counter that moves.
     for (uint16_t value : {2, 3}) {
         modem.setCounters({{0, value}, {12, 12}});
-        EXPECT_TRUE(app.waitFor([&] { return app.text(1031) == std::to_string(value); }, 5s))
+        EXPECT_TRUE(
+            app.waitFor([&] { return app.text(kPaneCrcLocal) == std::to_string(value); }, 5s))
             << value;
     }
 }

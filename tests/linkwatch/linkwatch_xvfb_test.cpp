@@ -2,6 +2,8 @@
 #include "LinkwatchProcess.h"
 #include "ModemFake.h"
 
+#include <LinkwatchIds.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +12,7 @@
 namespace {
 
 using lwtest::json;
+using namespace LinkwatchIds;
 
 TEST(LinkwatchWindow, OpensDrawsAndQuitsInARealWindow) {
     if (!std::getenv("DISPLAY"))
@@ -25,11 +28,12 @@ TEST(LinkwatchWindow, OpensDrawsAndQuitsInARealWindow) {
     json d = app.dump();
     ASSERT_EQ(d["windows"].size(), 1u);
     EXPECT_TRUE(d["windows"][0]["visible"].get<bool>());
-    EXPECT_EQ(app.text(1006), "Showtime");
-    EXPECT_EQ(app.text(1007), "8192");
+    EXPECT_EQ(app.text(kPaneLineState), "Showtime");
+    EXPECT_EQ(app.text(kPaneLineValue1), "8192");
 
-    ASSERT_TRUE(app.request({{"cmd", "click"}, {"pane", "SMPT"}, {"tab", 2}}).value("ok", false));
-    EXPECT_EQ(app.text(1012), "1.2.2");
+    ASSERT_TRUE(
+        app.request({{"cmd", "click"}, {"pane", kPaneTabs}, {"tab", 2}}).value("ok", false));
+    EXPECT_EQ(app.text(kPaneVersion), "1.2.2");
     std::string png = app.automationDir() + "/window.png";
     ASSERT_TRUE(app.request({{"cmd", "snapshot"}, {"path", png}}).value("ok", false));
     EXPECT_GT(std::filesystem::file_size(png), 100u);

@@ -1,4 +1,5 @@
 #include <ChangeDetection.h>
+#include <LinkwatchIds.h>
 #include <ModulationStandards.h>
 #include <PageTexts.h>
 
@@ -8,6 +9,8 @@
 #include <string>
 
 namespace {
+
+using namespace LinkwatchIds;
 
 TEST(ModulationStandards, LookupTakesFirstEqualEntry) {
     struct Case {
@@ -156,9 +159,16 @@ protected:
 TEST_F(AdvancedDrawing, FullDrawSetsEveryValueAndRemembersIt) {
     tADVANCED_STATUS s = Sample();
     auto set = Draw(s, false);
-    const std::map<SInt32, std::string> expected = {
-        {1030, "21.0 / 8.0 dB"}, {1041, "-5.0 dB"}, {1031, "100"}, {1033, "101"}, {1032, "113"},
-        {1034, "115"},           {1035, "102"},     {1037, "103"}, {1036, "112"}, {1038, "114"}};
+    const std::map<SInt32, std::string> expected = {{kPaneAttenuation, "21.0 / 8.0 dB"},
+                                                    {kPaneSnrMargin, "-5.0 dB"},
+                                                    {kPaneCrcLocal, "100"},
+                                                    {kPaneFecLocal, "101"},
+                                                    {kPaneCrcRemote, "113"},
+                                                    {kPaneFecRemote, "115"},
+                                                    {kPaneHecLocal, "102"},
+                                                    {kPaneErroredSecondsLocal, "103"},
+                                                    {kPaneHecRemote, "112"},
+                                                    {kPaneErroredSecondsRemote, "114"}};
     EXPECT_EQ(set, expected);
     EXPECT_EQ(oldSnrMargin, -10);
     EXPECT_EQ(oldAttenuation, SInt16(0x102A));
@@ -177,7 +187,8 @@ TEST_F(AdvancedDrawing, IncrementalDrawSetsOnlyChangedValues) {
     s.lineCounters.word[10] = 1;    // not shown: no redraw
     s.attenuation = SInt16(0x1029); // only the low byte changes
     auto set = Draw(s, true);
-    const std::map<SInt32, std::string> expected = {{1030, "20.5 / 8.0 dB"}, {1035, "0"}};
+    const std::map<SInt32, std::string> expected = {{kPaneAttenuation, "20.5 / 8.0 dB"},
+                                                    {kPaneHecLocal, "0"}};
     EXPECT_EQ(set, expected);
     EXPECT_TRUE(Draw(s, true).empty());
 }
@@ -187,12 +198,12 @@ TEST_F(AdvancedDrawing, ZeroValuesMatchTheStartingVariables) {
     s.opState = 2;
     EXPECT_TRUE(Draw(s, true).empty());
     s.snrMargin = 1;
-    EXPECT_EQ(Draw(s, true), (std::map<SInt32, std::string>{{1041, "0.5 dB"}}));
+    EXPECT_EQ(Draw(s, true), (std::map<SInt32, std::string>{{kPaneSnrMargin, "0.5 dB"}}));
 }
 
 TEST_F(AdvancedDrawing, MissingPaneKeepsItsValueAndTheRestUndrawn) {
     tADVANCED_STATUS s = Sample();
-    EXPECT_THROW(Draw(s, false, 1033), std::runtime_error);
+    EXPECT_THROW(Draw(s, false, kPaneFecLocal), std::runtime_error);
     EXPECT_EQ(oldAttenuation, SInt16(0x102A));
     EXPECT_EQ(counters.word[0], 100);
     EXPECT_EQ(counters.word[1], 0) << "the failing value is not remembered";
@@ -200,8 +211,9 @@ TEST_F(AdvancedDrawing, MissingPaneKeepsItsValueAndTheRestUndrawn) {
     // The next incremental draw picks up from the failing value on.
     auto set = Draw(s, true);
     EXPECT_EQ(set.size(), 7u);
-    EXPECT_EQ(set.count(1030) + set.count(1041) + set.count(1031), 0u);
-    EXPECT_EQ(set.count(1033), 1u);
+    EXPECT_EQ(set.count(kPaneAttenuation) + set.count(kPaneSnrMargin) + set.count(kPaneCrcLocal),
+              0u);
+    EXPECT_EQ(set.count(kPaneFecLocal), 1u);
 }
 
 TEST_F(AdvancedDrawing, AtmChangeComparesAllEightWords) {

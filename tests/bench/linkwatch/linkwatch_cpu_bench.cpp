@@ -4,6 +4,8 @@
 #include "LinkwatchProcess.h"
 #include "ModemFake.h"
 
+#include <LinkwatchIds.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -88,7 +90,7 @@ Figures watch(int tab, int seconds) {
         std::exit(1);
     }
     app.request(lwtest::controlOne());
-    app.request({{"cmd", "click"}, {"pane", "SMPT"}, {"tab", tab}});
+    app.request({{"cmd", "click"}, {"pane", LinkwatchIds::kPaneTabs}, {"tab", tab}});
 
     // Start measuring once the page is built and settled.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
