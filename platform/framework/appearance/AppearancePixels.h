@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace UAppearance::detail {
 
@@ -60,6 +61,14 @@ inline Rect toRect(const IRect& r) {
 
 inline bool inside(const IRect& r, Point p) {
     return p.h >= r.left && p.h < r.right && p.v >= r.top && p.v < r.bottom;
+}
+
+// The part (counted from 1) among `rects` that holds `where`, or 0.
+inline SInt32 partAt(const std::vector<IRect>& rects, Point where) {
+    for (size_t i = 0; i < rects.size(); ++i)
+        if (inside(rects[i], where))
+            return SInt32(i + 1);
+    return 0;
 }
 
 } // namespace UAppearance::detail

@@ -96,11 +96,7 @@ Rect MenuTitleRect(const Rect& frame, const std::vector<std::string_view>& title
 }
 
 SInt32 MenuTitleAt(const Rect& frame, const std::vector<std::string_view>& titles, Point where) {
-    auto rects = menuTitleRects(qd::toI(frame), titles);
-    for (size_t i = 0; i < rects.size(); ++i)
-        if (inside(rects[i], where))
-            return SInt32(i + 1);
-    return 0;
+    return partAt(menuTitleRects(qd::toI(frame), titles), where);
 }
 
 Rect MenuFrame(Point topLeft, const std::vector<MenuItem>& items) {
@@ -148,11 +144,8 @@ void DrawMenu(const Rect& frame, const std::vector<MenuItem>& items, SInt32 high
 }
 
 SInt32 MenuItemAt(const Rect& frame, const std::vector<MenuItem>& items, Point where) {
-    auto rects = menuItemRects(qd::toI(frame), items);
-    for (size_t i = 0; i < rects.size(); ++i)
-        if (inside(rects[i], where) && !items[i].title.empty())
-            return SInt32(i + 1);
-    return 0;
+    SInt32 item = partAt(menuItemRects(qd::toI(frame), items), where);
+    return item && !items[size_t(item - 1)].title.empty() ? item : 0; // separators take no hits
 }
 
 } // namespace UAppearance

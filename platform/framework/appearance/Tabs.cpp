@@ -72,11 +72,7 @@ Rect TabRect(const Rect& frame, const std::vector<std::string_view>& titles, SIn
 }
 
 SInt32 TabAt(const Rect& frame, const std::vector<std::string_view>& titles, Point where) {
-    auto rects = tabRects(qd::toI(frame), titles);
-    for (size_t i = 0; i < rects.size(); ++i)
-        if (inside(rects[i], where))
-            return SInt32(i + 1);
-    return 0;
+    return partAt(tabRects(qd::toI(frame), titles), where);
 }
 
 void DrawTabs(const Rect& frame, const std::vector<std::string_view>& titles, SInt32 selected,
