@@ -1,9 +1,34 @@
-# project_library(NAME DIR [DEPS ...]): a static library of every source under DIR.
+# project_warnings: the one place for the warning flags. Four-character codes are written
+# as the Mac writes them ('SMPT'), hence -Wno-multichar.
+add_library(project_warnings INTERFACE)
+target_compile_options(project_warnings INTERFACE -Wall -Wextra -Wno-multichar
+                       $<$<BOOL:${WERROR}>:-Werror>)
+
+# link_project_warnings(DIR): links project_warnings into every library and program built
+# in DIR and the folders below it; the top-level CMakeLists.txt calls it once, last, so
+# that no target can be built without the warnings.
+function(link_project_warnings dir)
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target ${targets})
+        get_target_property(type ${target} TYPE)
+        if(type STREQUAL "EXECUTABLE" OR type STREQUAL "STATIC_LIBRARY")
+            target_link_libraries(${target} PRIVATE project_warnings)
+        endif()
+    endforeach()
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(subdir ${subdirs})
+        link_project_warnings(${subdir})
+    endforeach()
+endfunction()
+
+# project_library(NAME SOURCES ... [DEPS ...]): a static library of the listed sources,
+# its folder on the public include path.
 function(project_library name)
-    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
-         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
-    add_library(${name} STATIC ${srcs})
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    if(NOT ARG_SOURCES)
+        message(FATAL_ERROR "project_library(${name}) lists no SOURCES")
+    endif()
+    add_library(${name} STATIC ${ARG_SOURCES})
     target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
     if(ARG_DEPS)
         target_link_libraries(${name} PUBLIC ${ARG_DEPS})
@@ -45,26 +70,10 @@ endfunction()
 
 include(GoogleTest)
 
-# add_child_dirs(): adds every direct subfolder of the current folder that has a
-# CMakeLists.txt, in name order.
-function(add_child_dirs)
-    file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
-         ${CMAKE_CURRENT_SOURCE_DIR}/*)
-    list(SORT children)
-    foreach(child ${children})
-        if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
-            add_subdirectory(${child})
-        endif()
-    endforeach()
-endfunction()
-
-# project_benchmark(NAME SOURCES ... DEPS ...): a Google Benchmark program, built when
-# the library is there and run by scripts/bench.sh, never by CTest.
+# project_benchmark(NAME SOURCES ... DEPS ...): a Google Benchmark program,
+# run by scripts/bench.sh, never by CTest.
 function(project_benchmark name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
-    if(NOT TARGET benchmark::benchmark)
-        return()
-    endif()
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
