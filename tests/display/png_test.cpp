@@ -1,6 +1,7 @@
 #include <Display.h>
 
 #include "PngImage.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -9,23 +10,12 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
-
-std::string tempPath() {
-    char name[] = "/tmp/snapshotXXXXXX";
-    int fd = ::mkstemp(name);
-    if (fd >= 0)
-        ::close(fd);
-    return name;
-}
-
-} // namespace
-
 TEST(Snapshot, PngHoldsThePixelsOfTheGivenRowsOnly) {
     // 3 by 2 pixels in rows 5 apart: the padding must not show.
     std::vector<uint32_t> px = {0xFF0000, 0x00FF00, 0x0000FF, 0xDEAD, 0xBEEF,
                                 0x123456, 0xFFFFFF, 0x000000, 0xDEAD, 0xBEEF};
-    std::string path = tempPath();
+    testsupport::TempDir sandbox("snapshot");
+    std::string path = (sandbox / "snapshot.png").string();
     std::string why;
     ASSERT_TRUE(display::writePng(path, px.data(), 3, 2, 5, &why)) << why;
     Image img = readPng(path);
@@ -41,8 +31,8 @@ TEST(Snapshot, FailuresSayWhyAndLeaveNoFile) {
     std::string why;
     EXPECT_FALSE(display::writePng("/nonexistent-dir/x.png", px, 2, 2, 2, &why));
     EXPECT_NE(why.find("nonexistent-dir"), std::string::npos) << why;
-    std::string path = tempPath();
-    std::remove(path.c_str());
+    testsupport::TempDir sandbox("snapshot");
+    std::string path = (sandbox / "snapshot.png").string();
     for (auto [w, h] : {std::pair{0, 2}, {2, 0}, {-1, 5}}) {
         why.clear();
         EXPECT_FALSE(display::writePng(path, px, w, h, 2, &why));

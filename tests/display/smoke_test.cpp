@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 #include "PngImage.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -211,8 +212,8 @@ TEST(Smoke, ProgramShowsItsWindowTakesAClickAndSnapshotsWhatIsOnScreen) {
     XSetErrorHandler(ignoreXErrors);
     if (!app || !title || !x)
         GTEST_SKIP() << "needs SMOKE_APP, SMOKE_TITLE and an X display";
-    fs::path dir = fs::temp_directory_path() / ("smoke-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    testsupport::TempDir sandbox("smoke");
+    fs::path dir = sandbox.path();
     waitUntilNoWindowTitled(x, title);
 
     {
@@ -294,7 +295,6 @@ TEST(Smoke, ProgramShowsItsWindowTakesAClickAndSnapshotsWhatIsOnScreen) {
         EXPECT_TRUE(p.exited(seconds(10), &status)) << "still running after Quit";
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     }
-    fs::remove_all(dir);
     XCloseDisplay(x);
 }
 
@@ -304,8 +304,8 @@ TEST(Smoke, WithoutAScreenTheSdlChoiceRunsHeadless) {
     const char* app = std::getenv("SMOKE_APP");
     if (!app)
         GTEST_SKIP() << "needs SMOKE_APP";
-    fs::path dir = fs::temp_directory_path() / ("smoke-headless-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    testsupport::TempDir sandbox("smoke-headless");
+    fs::path dir = sandbox.path();
     {
         Program p(app, dir, false);
         ASSERT_TRUE(p.connect(seconds(20))) << app << " opened no automation socket";
@@ -330,7 +330,6 @@ TEST(Smoke, WithoutAScreenTheSdlChoiceRunsHeadless) {
         EXPECT_TRUE(p.exited(seconds(10), &status));
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     }
-    fs::remove_all(dir);
 }
 
 // The framework's test application under a person's mouse and keyboard (XTEST): a
@@ -341,8 +340,8 @@ TEST(Smoke, RealMouseAndKeysReachTheTestApplication) {
     XSetErrorHandler(ignoreXErrors);
     if (!app || !std::getenv("SMOKE_REAL_INPUT") || !x)
         GTEST_SKIP() << "needs SMOKE_APP, SMOKE_REAL_INPUT and an X display";
-    fs::path dir = fs::temp_directory_path() / ("smoke-input-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    testsupport::TempDir sandbox("smoke-input");
+    fs::path dir = sandbox.path();
     waitUntilNoWindowTitled(x, "Framework Test");
     auto findIn = [](const json& dump, PaneIDT id) -> json {
         const json* p = findPane(dump["windows"][0]["panes"],
@@ -435,7 +434,6 @@ TEST(Smoke, RealMouseAndKeysReachTheTestApplication) {
         p.request({{"cmd", "menu"}, {"command", 10}});
         EXPECT_TRUE(p.exited(seconds(10)));
     }
-    fs::remove_all(dir);
     XCloseDisplay(x);
 }
 
@@ -448,8 +446,8 @@ TEST(Smoke, RealMouseQuitsFromTheMenuBarsOwnWindow) {
     XSetErrorHandler(ignoreXErrors);
     if (!app || !std::getenv("SMOKE_REAL_INPUT") || !x)
         GTEST_SKIP() << "needs SMOKE_APP, SMOKE_REAL_INPUT and an X display";
-    fs::path dir = fs::temp_directory_path() / ("smoke-menubar-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    testsupport::TempDir sandbox("smoke-menubar");
+    fs::path dir = sandbox.path();
     const std::string name = fs::path(app).filename().string(); // the menu bar window's title
     waitUntilNoWindowTitled(x, name);
     {
@@ -520,6 +518,5 @@ TEST(Smoke, RealMouseQuitsFromTheMenuBarsOwnWindow) {
         EXPECT_TRUE(p.exited(seconds(10), &status)) << "Quit from the menu bar did not end it";
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     }
-    fs::remove_all(dir);
     XCloseDisplay(x);
 }

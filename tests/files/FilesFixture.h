@@ -1,6 +1,8 @@
 // A scratch folder on the host, entered into the File Manager, with small helpers.
 #pragma once
 
+#include "TempDir.h"
+
 #include <Files.h>
 
 #include <gtest/gtest.h>
@@ -29,20 +31,13 @@ inline std::string str(const unsigned char* p) {
 
 class FilesFixture : public ::testing::Test {
 protected:
-    std::string root;
+    testsupport::TempDir sandbox{"files-test"};
+    std::string root = sandbox.str();
     short vol = 0;
     long dir = 0;
 
-    void SetUp() override {
-        char tmpl[] = "/tmp/files-test-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
-        placeOf(root, vol, dir);
-    }
-    void TearDown() override {
-        std::string cmd = "rm -rf '" + root + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
-    }
+    void SetUp() override { placeOf(root, vol, dir); }
+    void TearDown() override { ASSERT_TRUE(sandbox.remove()) << root; }
 
     static void placeOf(const std::string& path, short& v, long& id) {
         FSRef ref;

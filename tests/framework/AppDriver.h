@@ -1,6 +1,8 @@
 // Starts a framework program headless with automation on, and talks to its socket.
 #pragma once
 
+#include "TempDir.h"
+
 #include <nlohmann/json.hpp>
 
 #include <signal.h>
@@ -83,8 +85,6 @@ public:
     // `inArg0` is the program's argument 0 when it is not the path started.
     explicit App(const std::string& inExe, std::vector<std::string> inArgs = {},
                  const std::string& inArg0 = {}) {
-        char tmpl[] = "/tmp/pp-automation-XXXXXX";
-        mDir = ::mkdtemp(tmpl);
         mPid = ::fork();
         if (mPid == 0) {
             ::setenv("PP_AUTOMATION_DIR", mDir.c_str(), 1);
@@ -106,7 +106,6 @@ public:
             ::kill(mPid, SIGKILL);
             ::waitpid(mPid, nullptr, 0);
         }
-        std::filesystem::remove_all(mDir);
     }
     const std::string& SocketPath() const { return mSocket; }
     pid_t Pid() const { return mPid; }
@@ -124,7 +123,8 @@ public:
     }
 
 private:
-    std::string mDir;
+    testsupport::TempDir mFolder{"pp-automation"};
+    std::string mDir = mFolder.str();
     std::string mSocket;
     pid_t mPid = -1;
     bool mExited = false;

@@ -1,5 +1,6 @@
 // The test application driven from outside, as the end-to-end tests drive the programs.
 #include "AppDriver.h"
+#include "TempDir.h"
 
 #include <TestAppIds.h>
 
@@ -254,7 +255,8 @@ TEST_F(AppTest, CommandsStatusMenusCloseAndQuit) {
     EXPECT_TRUE(mConn.Ask({{"cmd", "status"}, {"command", 4}})["enabled"].get<bool>());
     EXPECT_FALSE(mConn.Ask({{"cmd", "menu"}, {"command", 2}})["ok"].get<bool>()) << "disabled";
     EXPECT_FALSE(mConn.Ask({{"cmd", "menu"}, {"command", 77}})["ok"].get<bool>()) << "no item";
-    std::string png = "/tmp/pp-framework-snapshot-" + std::to_string(mApp.Pid()) + ".png";
+    testsupport::TempDir sandbox("pp-framework-snapshot");
+    std::string png = (sandbox / "snapshot.png").string();
     Ok({{"cmd", "snapshot"}, {"path", png}});
     std::ifstream in(png, std::ios::binary);
     char sig[8] = {};
@@ -290,8 +292,8 @@ TEST_F(AppTest, CommandsStatusMenusCloseAndQuit) {
 // program in open() until one came, and a link would write wherever it points.
 TEST_F(AppTest, SnapshotRefusesAnythingButANewOrRegularFile) {
     namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / ("pp-snapshot-" + std::to_string(mApp.Pid()));
-    fs::create_directories(dir);
+    testsupport::TempDir sandbox("pp-snapshot");
+    fs::path dir = sandbox.path();
     auto contents = [](const fs::path& p) {
         std::ifstream in(p, std::ios::binary);
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -316,7 +318,6 @@ TEST_F(AppTest, SnapshotRefusesAnythingButANewOrRegularFile) {
         EXPECT_EQ(png.substr(1, 3), "PNG") << name;
         EXPECT_EQ(png.find("xxxx"), std::string::npos) << name << ": old bytes left";
     }
-    fs::remove_all(dir);
 }
 
 } // namespace

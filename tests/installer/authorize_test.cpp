@@ -3,6 +3,7 @@
 #include "../security/ArgDump.h"
 
 #include "ProbeRun.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +11,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
+using testsupport::writeFile;
 
 namespace {
 
@@ -26,19 +29,17 @@ protected:
     void SetUp() override {
         if (geteuid() != 0)
             GTEST_SKIP() << "the started programs run as root only for root here";
-        char tmpl[] = "/tmp/authorize-test-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
+        root = sandbox.emplace("authorize-test").path();
         system = root / "system";
         fs::create_directories(system / "Applications");
         fs::create_directories(system / "tmp");
         contents = root / "Installer.app" / "Contents";
         fs::create_directories(contents / "MacOS");
         fs::create_directories(contents / "InstallerFiles");
-        write(contents / "PkgInfo", "APPL????");
+        writeFile(contents / "PkgInfo", "APPL????");
         settings("ADSL Modem");
-        write(contents / "InstallerFiles" / "Strings.ini",
-              std::string("[English]\r\nUNINSTALL=") + kUninstaller + "\r\n");
+        writeFile(contents / "InstallerFiles" / "Strings.ini",
+                  std::string("[English]\r\nUNINSTALL=") + kUninstaller + "\r\n");
         exe = contents / "MacOS" / "Installer";
         fs::copy_file(AUTHORIZE_PROBE, exe);
         setenv("TOOLBOX_ROOT", system.c_str(), 1);
@@ -47,16 +48,12 @@ protected:
     void TearDown() override {
         unsetenv("TOOLBOX_ROOT");
         unsetenv("AUTHORIZATION_ANSWER");
-        if (!root.empty())
-            fs::remove_all(root);
     }
 
     void settings(const std::string& programFilesDir) {
-        write(contents / "InstallerFiles" / "Installer.ini",
-              "[SystemInfo]\r\nLanguage=English\r\nProgramFilesDir=" + programFilesDir + "\r\n");
-    }
-    static void write(const fs::path& p, const std::string& text) {
-        std::ofstream(p, std::ios::binary) << text;
+        writeFile(contents / "InstallerFiles" / "Installer.ini",
+                  "[SystemInfo]\r\nLanguage=English\r\nProgramFilesDir=" + programFilesDir +
+                      "\r\n");
     }
 
     // The installed uninstaller, its executable the recording program with mode 0640.
@@ -65,7 +62,7 @@ protected:
         fs::path bundle = folder / (std::string(kUninstaller) + ".app");
         fs::create_directories(bundle / "Contents" / "MacOS");
         fs::create_directories(bundle / "Contents" / "IsUninstaller");
-        write(bundle / "Contents" / "Info.plist", "<plist/>\n");
+        writeFile(bundle / "Contents" / "Info.plist", "<plist/>\n");
         fs::path program = bundle / "Contents" / "MacOS" / kUninstaller;
         fs::copy_file(ARGDUMP, program);
         chmod(program.c_str(), 0640);
@@ -97,6 +94,7 @@ protected:
         return done();
     }
 
+    std::optional<testsupport::TempDir> sandbox;
     fs::path root, system, contents, exe;
 };
 
@@ -105,7 +103,7 @@ protected:
 TEST_F(AuthorizeBundle, MarkerInContentsMakesTheUninstaller) {
     EXPECT_EQ(run({"isuninst"}), (std::vector<std::string>{"0"}));
     // Only its existence counts: a file serves as well as the folder.
-    write(contents / "IsUninstaller", "");
+    writeFile(contents / "IsUninstaller", "");
     EXPECT_EQ(run({"isuninst"}), (std::vector<std::string>{"1"}));
     fs::remove(contents / "IsUninstaller");
     fs::create_directory(contents / "IsUninstaller");
@@ -156,7 +154,7 @@ TEST_F(AuthorizeBundle, ProgramFolderThatIsNoPlainNameIsNotCopiedFrom) {
         settings(c.programFilesDir);
         uninstallerIn(c.planted);
         fs::create_directories(tmpExecutable().parent_path());
-        write(tmpExecutable(), "an earlier copy");
+        writeFile(tmpExecutable(), "an earlier copy");
         chmod(tmpFolder().c_str(), 0700);
         EXPECT_EQ(
             run({"copy", "tmppath", "restart-remove"}),
@@ -214,7 +212,7 @@ TEST_F(AuthorizeBundle, RefusedRightStartsNothing) {
 
 TEST_F(AuthorizeBundle, ToolGetsItsArgumentsThenTheItemsPath) {
     fs::path folder = system / "Applications";
-    write(folder / "item", "");
+    writeFile(folder / "item", "");
     // A folder whose POSIX path needs exactly 511 bytes fits the 512-byte buffer; one more
     // byte does not.
     auto folderOfLength = [&](size_t length) {
@@ -273,7 +271,7 @@ TEST_F(AuthorizeBundle, NoToolIsStartedOnAVolumesRoot) {
 TEST_F(AuthorizeBundle, SetPermissionsChangesModeThenOwner) {
     fs::path program = system / "Applications" / "ADSL Modem";
     fs::create_directories(program / "sub");
-    write(program / "sub" / "file", "");
+    writeFile(program / "sub" / "file", "");
     chmod((program / "sub" / "file").c_str(), 0600);
     fs::path kext = system / "System" / "Library" / "Extensions" / "Modem.kext";
     fs::create_directories(kext / "Contents");

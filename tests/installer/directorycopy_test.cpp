@@ -2,6 +2,7 @@
 // TOOLBOX_ROOT: the kernel-extensions folder holds the sources, Applications receives them.
 #include "AppleDoubleFixture.h"
 #include "SandboxFiles.h"
+#include "TempDir.h"
 
 #include <COptions.h>
 #include <DirectoryCopy.h>
@@ -53,9 +54,7 @@ struct PStr {
 class FolderCopy : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/folder-copy-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
+        root = sandbox.path();
         apps = root / "Applications";
         kext = root / "System" / "Library" / "Extensions";
         fs::create_directories(apps);
@@ -69,7 +68,6 @@ protected:
         if (mounted)
             umount2(apps.c_str(), MNT_DETACH);
         unsetenv("TOOLBOX_ROOT");
-        fs::remove_all(root);
     }
 
     // The destination folder as the File Manager sees it now.
@@ -108,6 +106,7 @@ protected:
         writeFile(sidecar(src), fixture::makeAppleDouble({{kComment, "top comment"}}));
     }
 
+    testsupport::TempDir sandbox{"folder-copy"};
     fs::path root, apps, kext;
     short srcVol = 0, dstVol = 0;
     long srcDir = 0, dstDir = 0;

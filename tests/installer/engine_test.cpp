@@ -3,6 +3,7 @@
 // owners are started and not waited for, so their effects are awaited.
 #include "AliasFile.h"
 #include "ProbeRun.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,14 +24,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testsupport::readFile;
 
 void writeFile(const fs::path& p, const std::string& bytes, fs::perms mode = fs::perms(0644)) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
+    testsupport::writeFile(p, bytes);
     fs::permissions(p, mode);
 }
 
@@ -72,9 +70,7 @@ constexpr gid_t kForeignGroup = 4321;
 class EngineSandbox : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/engine-sandbox-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
+        root = sandbox.emplace("engine-sandbox").path();
         apps = root / "Applications";
         kext = root / "System/Library/Extensions";
         scripts = root / "Library/Modem Scripts";
@@ -85,7 +81,8 @@ protected:
         makeBundle();
         makeEarlierInstallation();
     }
-    void TearDown() override { fs::remove_all(root); }
+    // Cases start afresh with TearDown and SetUp.
+    void TearDown() override { sandbox.reset(); }
 
     void makeBundle() {
         contents = root / "Package/Installer.app/Contents";
@@ -188,6 +185,7 @@ protected:
 
 public:
     // The cases' set-up functions reach these.
+    std::optional<testsupport::TempDir> sandbox;
     fs::path root, apps, kext, scripts, contents;
 };
 

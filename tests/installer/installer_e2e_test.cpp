@@ -4,6 +4,7 @@
 #include "AliasFile.h"
 #include "AppDriver.h"
 #include "SandboxFiles.h"
+#include "TempDir.h"
 
 #include <InstallerIds.h>
 
@@ -28,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -45,10 +47,7 @@ namespace {
 const char* const kUninstallName = "Uninstall ADSL USB Modem";
 const char* const kProgramFolder = "ADSL USB Modem";
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testsupport::readFile;
 
 // The value of a key in the package's Strings.ini, as the wizard shows it.
 std::string packageText(const std::string& key) {
@@ -81,8 +80,7 @@ protected:
     void SetUp() override {
         // Relaunched copies become our children, so that they can be waited for.
         ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-        char tmpl[] = "/tmp/installer-e2e-XXXXXX";
-        mDir = ::mkdtemp(tmpl);
+        mDir = mSandbox.emplace("installer-e2e").path();
         mRoot = mDir / "root";
         fs::create_directories(mRoot / "tmp");
         fs::create_directories(mRoot / "System/Library/Extensions");
@@ -110,8 +108,7 @@ protected:
             ::umount2(mount.c_str(), MNT_DETACH);
         for (const std::string& name : mSetNames)
             ::unsetenv(name.c_str());
-        std::error_code ec;
-        fs::remove_all(mDir, ec);
+        mSandbox.reset();
     }
 
     void setEnv(const std::string& name, const std::string& value) {
@@ -190,6 +187,7 @@ protected:
             ms);
     }
 
+    std::optional<testsupport::TempDir> mSandbox;
     fs::path mDir, mRoot, mBundle;
     std::vector<fs::path> mMounts;
     std::set<std::string> mSetNames;

@@ -1,6 +1,7 @@
 // Lookups through the File Manager and the Process Manager, from a copy of a probe program
 // placed in a bundle of its own.
 #include "SandboxFiles.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -11,29 +12,24 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using testsupport::writeFile;
 
 namespace {
 
 class SettingsBundle : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/settings-bundle-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
+        root = sandbox.path();
         contents = root / "Installer.app" / "Contents";
         fs::create_directories(contents / "MacOS");
         fs::create_directories(contents / "InstallerFiles");
-        write(contents / "PkgInfo", "APPL????");
+        writeFile(contents / "PkgInfo", "APPL????");
         exe = contents / "MacOS" / "Installer";
         fs::copy_file(SETTINGS_PROBE, exe);
     }
-    void TearDown() override { fs::remove_all(root); }
 
-    static void write(const fs::path& p, const std::string& text) {
-        std::ofstream(p, std::ios::binary) << text;
-    }
     void writeIni(const char* name, const std::string& text) {
-        write(contents / "InstallerFiles" / name, text);
+        writeFile(contents / "InstallerFiles" / name, text);
     }
 
     // The probe's output lines for the given requests.
@@ -41,6 +37,7 @@ protected:
         return sandbox::runLines(exe, args);
     }
 
+    testsupport::TempDir sandbox{"settings-bundle"};
     fs::path root, contents, exe;
 };
 

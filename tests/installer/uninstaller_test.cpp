@@ -3,6 +3,7 @@
 // into a fake installer bundle, since both find their settings through the running program.
 #include "AppleDoubleFixture.h"
 #include "SandboxFiles.h"
+#include "TempDir.h"
 
 #include <Uninstaller.h>
 
@@ -48,9 +49,7 @@ const char kPlist[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
 class Sandbox : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/uninstaller-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
+        root = sandbox.path();
         setenv("TOOLBOX_ROOT", root.c_str(), 1);
         desktop = root / "Desktop";
         setenv("XDG_DESKTOP_DIR", desktop.c_str(), 1);
@@ -65,7 +64,6 @@ protected:
         unsetenv("TOOLBOX_ROOT");
         unsetenv("XDG_DESKTOP_DIR");
         unsetenv("AUTHORIZATION_INVOKING_UID");
-        fs::remove_all(root);
     }
 
     // The running installer's bundle, with the probe as its executable.
@@ -96,6 +94,7 @@ protected:
         return sandbox::runLines(exe, args);
     }
 
+    testsupport::TempDir sandbox{"uninstaller"};
     fs::path root, desktop, apps, program, contents, exe;
 };
 

@@ -1,11 +1,15 @@
 // Copies the test program into a fresh bundle and runs the copy there; the copy runs
 // the tests. The bundle is removed afterwards.
+#include "TempDir.h"
 #include "WizardSandbox.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
+#include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,9 +22,7 @@ fs::path contents() {
 }
 
 void writeFile(const fs::path& relative, const std::string& bytes) {
-    fs::path p = contents() / relative;
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
+    testsupport::writeFile(contents() / relative, bytes);
 }
 
 void removeFile(const fs::path& relative) {
@@ -31,10 +33,14 @@ void removeFile(const fs::path& relative) {
 
 int main(int argc, char** argv) {
     if (std::getenv("WIZARD_TEST_CONTENTS") == nullptr) {
-        char tmpl[] = "/tmp/wizard-test-XXXXXX";
-        if (mkdtemp(tmpl) == nullptr)
+        std::optional<testsupport::TempDir> sandbox;
+        try {
+            sandbox.emplace("wizard-test");
+        } catch (const std::runtime_error& e) {
+            std::fprintf(stderr, "%s\n", e.what());
             return 2;
-        fs::path root = tmpl;
+        }
+        fs::path root = sandbox->path();
         fs::path contents = root / "Installer.app" / "Contents";
         fs::create_directories(contents / "MacOS");
         fs::create_directories(contents / "Resources");
@@ -54,7 +60,6 @@ int main(int argc, char** argv) {
         int status = 0;
         while (pid > 0 && waitpid(pid, &status, 0) < 0) {
         }
-        fs::remove_all(root);
         return pid > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : 1;
     }
     testing::InitGoogleTest(&argc, argv);

@@ -2,6 +2,8 @@
 // sets with plain functions.
 #pragma once
 
+#include "TempDir.h"
+
 #include <DriverService.h>
 #include <IOKitLib.h>
 
@@ -20,21 +22,14 @@ namespace testing_iokit {
 // A fresh registry folder named by IOKIT_REGISTRY_DIR for the object's life.
 class TempRegistry {
 public:
-    TempRegistry() {
-        char name[] = "/tmp/iokit-test-XXXXXX";
-        mDir = ::mkdtemp(name);
-        ::setenv("IOKIT_REGISTRY_DIR", mDir.c_str(), 1);
-    }
-    ~TempRegistry() {
-        ::unsetenv("IOKIT_REGISTRY_DIR");
-        std::error_code ec;
-        std::filesystem::remove_all(mDir, ec);
-    }
+    TempRegistry() { ::setenv("IOKIT_REGISTRY_DIR", mDir.c_str(), 1); }
+    ~TempRegistry() { ::unsetenv("IOKIT_REGISTRY_DIR"); }
     const std::string& dir() const { return mDir; }
     std::string path(const std::string& file) const { return mDir + "/" + file; }
 
 private:
-    std::string mDir;
+    testsupport::TempDir mFolder{"iokit-test"};
+    std::string mDir = mFolder.str();
 };
 
 class FakeDriver : public iokit::ServiceHandler {

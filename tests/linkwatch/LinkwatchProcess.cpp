@@ -19,20 +19,6 @@ extern char** environ;
 
 namespace lwtest {
 
-TempDir::TempDir(const char* prefix) {
-    std::string pattern = std::string("/tmp/") + prefix + "-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (!::mkdtemp(name.data()))
-        throw std::runtime_error("mkdtemp failed");
-    mPath = name.data();
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(mPath, ec);
-}
-
 LinkwatchProcess::LinkwatchProcess(const std::string& registryDir,
                                    const std::vector<std::string>& extraEnv,
                                    const std::string& exePath)

@@ -2,6 +2,8 @@
 // its automation socket.
 #pragma once
 
+#include "TempDir.h"
+
 #include <nlohmann/json.hpp>
 
 #include <chrono>
@@ -13,11 +15,10 @@ namespace lwtest {
 
 using nlohmann::json;
 
-// A private folder, removed with everything in it at the end.
-class TempDir {
+// A private folder, removed with everything in it at the end; its path as a string.
+class TempDir : public testsupport::TempDir {
 public:
-    explicit TempDir(const char* prefix);
-    ~TempDir();
+    explicit TempDir(const char* prefix) : testsupport::TempDir(prefix), mPath(str()) {}
     const std::string& path() const { return mPath; }
 
 private:

@@ -1,4 +1,6 @@
 // Fonts as a root process finds them while it carries a user's environment.
+#include "TempDir.h"
+
 #include <Fonts.h>
 #include <QDOffscreen.h>
 #include <QuickDraw.h>
@@ -69,9 +71,8 @@ std::set<std::string> tree(const fs::path& root) {
 TEST(FontConfiguration, RootIgnoresTheUsersFontConfiguration) {
     if (geteuid() != 0)
         GTEST_SKIP() << "only a process running as root ignores the user's configuration";
-    char tmpl[] = "/tmp/font-config-test-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    fs::path dir = tmpl, user = dir / "user", clean = dir / "clean";
+    testsupport::TempDir sandbox("font-config-test");
+    fs::path dir = sandbox.path(), user = dir / "user", clean = dir / "clean";
     fs::create_directories(user / ".config/fontconfig");
     fs::create_directories(user / "fonts");
     fs::create_directories(user / "cache");
@@ -89,7 +90,4 @@ TEST(FontConfiguration, RootIgnoresTheUsersFontConfiguration) {
     ASSERT_GT(plain, 0);
     EXPECT_EQ(widthWithHomeIn(user), plain) << "the user's fonts.conf was read";
     EXPECT_EQ(tree(user), before) << "something was written into the user's folders";
-
-    std::error_code ec;
-    fs::remove_all(dir, ec);
 }

@@ -1,4 +1,5 @@
 #include "Compiler.h"
+#include "TempDir.h"
 
 #include <Dialogs.h>
 #include <LayoutStream.h>
@@ -194,15 +195,14 @@ TEST(Rescomp, FaultySourcesAreRefusedWithWhereAndWhy) {
 
 TEST(Rescomp, AFailedRunLeavesNoOutputBehind) {
     namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / ("rescomp-" + std::to_string(getpid()));
-    fs::create_directories(dir);
+    testsupport::TempDir sandbox("rescomp");
+    fs::path dir = sandbox.path();
     std::ofstream(dir / "bad.json") << R"({"resources": [{"type": "'STR#'"}]})";
     std::string cmd = std::string("'") + RESCOMP_EXE + "' -o '" + (dir / "out.rsrc").string() +
                       "' '" + (dir / "bad.json").string() + "' 2>/dev/null";
     EXPECT_NE(std::system(cmd.c_str()), 0);
     EXPECT_FALSE(fs::exists(dir / "out.rsrc"));
     EXPECT_FALSE(fs::exists(dir / "out.rsrc.tmp"));
-    fs::remove_all(dir);
 }
 
 TEST(Rescomp, DefinedNamesStandInForTheirReferencesInTexts) {

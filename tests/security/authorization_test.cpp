@@ -1,5 +1,6 @@
 // The right and the privileged start, as root and as a user who cannot authenticate.
 #include "ArgDump.h"
+#include "TempDir.h"
 
 #include <Authorization.h>
 #include <PrivilegedLaunch.h>
@@ -73,9 +74,8 @@ protected:
     void SetUp() override {
         if (geteuid() != 0)
             GTEST_SKIP() << "needs root";
-        char tmpl[] = "/tmp/security-test-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
+        // Some cases act as user nobody inside it.
+        root = sandbox.emplace("security-test", 0700, testsupport::TempDir::Reach::everyone).path();
         toolboxRoot.emplace("TOOLBOX_ROOT", root.c_str());
         answer.emplace("AUTHORIZATION_ANSWER", nullptr);
         // Root runs for root here, even in a test run started through sudo.
@@ -91,8 +91,7 @@ protected:
         answer.reset();
         toolboxRoot.reset();
         runsFor.clear();
-        if (!root.empty())
-            fs::remove_all(root);
+        sandbox.reset();
     }
 
     OSStatus execute(const char* tool, std::vector<const char*> args) {
@@ -102,6 +101,7 @@ protected:
     }
     std::string log() const { return (root / "argdump.log").string(); }
 
+    std::optional<testsupport::TempDir> sandbox;
     fs::path root;
     std::optional<ScopedEnv> toolboxRoot, answer;
     std::vector<std::unique_ptr<ScopedEnv>> runsFor;

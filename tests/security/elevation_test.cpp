@@ -3,6 +3,7 @@
 // sudo's askpass program answering. It adds a user to the system and a file to
 // /etc/sudoers.d, so it runs only as root and only in CI or when asked for.
 #include "AppDriver.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -41,10 +43,7 @@ const char kUserPrefix[] = "ppelev";
 const char kPassword[] = "Elevation-Test-7";
 const char kSudoersFolder[] = "/etc/sudoers.d";
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testsupport::readFile;
 
 bool waitUntil(const std::function<bool()>& done, int ms) {
     for (auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);;) {
@@ -235,10 +234,8 @@ protected:
         removeStaleUsers(userdel);
 
         user = kUserPrefix + std::to_string(getpid());
-        char tmpl[] = "/tmp/sudo-elevation-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+        // The throwaway user runs the bundle from here.
+        dir = sandbox.emplace("sudo-elevation", 0755, testsupport::TempDir::Reach::everyone).path();
         home = dir / "home";
 
         ASSERT_EQ(runLocked({systemProgram("useradd"), "--no-create-home", "--home-dir",
@@ -303,8 +300,7 @@ protected:
             fs::remove(dropIn, ec);
         if (madeUser)
             runLocked({userdel, user});
-        if (!dir.empty())
-            fs::remove_all(dir, ec);
+        sandbox.reset();
     }
 
     // Starts the Installer as the user, in a session of its own (no terminal, so sudo
@@ -386,6 +382,7 @@ protected:
     std::string asked() const { return readFile(dir / "log/asked"); }
 
     std::string userdel, user, exe;
+    std::optional<testsupport::TempDir> sandbox;
     fs::path dir, home, dropIn;
     uid_t uid = uid_t(-1);
     gid_t gid = gid_t(-1);

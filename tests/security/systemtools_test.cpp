@@ -1,4 +1,6 @@
 // The Mac tool paths mapped onto this system's tools.
+#include "TempDir.h"
+
 #include <SystemTools.h>
 
 #include <gtest/gtest.h>
@@ -157,9 +159,7 @@ Owner ownerOf(const fs::path& p) {
 class PlantedLinks : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/systemtools-test-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
+        root = sandbox.path();
         outside = root / "outside";
         kext = root / "kext";
         fs::create_directories(outside / "dir");
@@ -180,11 +180,6 @@ protected:
                                   outside / "file", kext / "A.kext" / "Contents" / "ToDir"})
             before.push_back(ownerOf(p));
     }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
-
     void expectOutsideUntouched(const std::string& what) {
         std::vector<Owner> now;
         for (const fs::path& p : {outside, outside / "dir", outside / "dir" / "file",
@@ -193,6 +188,7 @@ protected:
         EXPECT_TRUE(now == before) << what << ": a link was followed or changed";
     }
 
+    testsupport::TempDir sandbox{"systemtools-test"};
     fs::path root, outside, kext;
     std::vector<Owner> before;
 };
@@ -238,9 +234,8 @@ TEST_F(PlantedLinks, ChownNeverFollowsOrChangesALink) {
 // Modes as the install asks for them and as a person would write them, from 0640 on a
 // file and on a folder.
 TEST(MacTools, ChmodModes) {
-    char tmpl[] = "/tmp/systemtools-mode-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    fs::path dir = tmpl;
+    testsupport::TempDir sandbox("systemtools-mode");
+    fs::path dir = sandbox.path();
     fs::path file = dir / "file", folder = dir / "folder";
     std::ofstream(file) << "x";
     fs::create_directory(folder);
@@ -273,6 +268,4 @@ TEST(MacTools, ChmodModes) {
     }
     EXPECT_EQ(runTool("/bin/chmod", {"-L", "755", file.string()}), 1) << "following is refused";
     EXPECT_EQ(runTool("/bin/chmod", {"755", (dir / "missing").string()}), 1);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
 }

@@ -2,6 +2,8 @@
 // another command name or run as another user.
 #pragma once
 
+#include "TempDir.h"
+
 #include <AEWire.h>
 
 #include <gtest/gtest.h>
@@ -23,18 +25,13 @@ namespace fixture {
 class EventsDir : public ::testing::Test {
 protected:
     void SetUp() override {
-        char base[] = "/tmp/aevt-test-XXXXXX";
-        ASSERT_NE(mkdtemp(base), nullptr);
-        root = base;
-        std::filesystem::permissions(root, std::filesystem::perms(0755));
+        root = sandbox.str();
         dir = root + "/events";
         setenv("APPLE_EVENTS_DIR", dir.c_str(), 1);
     }
-    void TearDown() override {
-        unsetenv("APPLE_EVENTS_DIR");
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
-    }
+    void TearDown() override { unsetenv("APPLE_EVENTS_DIR"); }
+    // Listeners may run as another user: it must reach the folder.
+    testsupport::TempDir sandbox{"aevt-test", 0755, testsupport::TempDir::Reach::everyone};
     std::string root;
     std::string dir;
 };

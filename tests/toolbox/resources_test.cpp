@@ -1,3 +1,5 @@
+#include "TempDir.h"
+
 #include <MacMemory.h>
 #include <Resources.h>
 
@@ -33,16 +35,13 @@ std::string text(Handle h) {
 class ResourceChainTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/restest-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir = sandbox.path();
         saved = CurResFile();
     }
     void TearDown() override {
         for (SInt16 r : opened)
             resources::closeFile(r);
         UseResFile(saved);
-        fs::remove_all(dir);
     }
     std::string writeFile(const std::string& name, std::vector<resmap::Resource> list) {
         resmap::ResourceFile f;
@@ -62,6 +61,7 @@ protected:
             opened.push_back(r);
         return r;
     }
+    testsupport::TempDir sandbox{"restest"};
     fs::path dir;
     SInt16 saved = 0;
     std::vector<SInt16> opened;

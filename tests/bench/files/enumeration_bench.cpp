@@ -2,6 +2,8 @@
 // directly (readdir, sort, one lstat per item), for two folder sizes in the same run: the
 // cost per item should stay flat as the folder grows, and near the direct listing's.
 //   enumeration_bench [--items N]
+#include "TempDir.h"
+
 #include <Files.h>
 
 #include <algorithm>
@@ -89,10 +91,8 @@ int main(int argc, char** argv) {
             items = std::max(100, std::atoi(argv[i + 1]));
     if (items > 32767)
         items = 32767; // the index is a 16-bit field
-    char tmpl[] = "/tmp/enumeration-bench-XXXXXX";
-    if (!mkdtemp(tmpl))
-        return 1;
-    std::string base = tmpl;
+    testsupport::TempDir sandbox("enumeration-bench");
+    std::string base = sandbox.str();
     std::string small = makeFolder(base, items / 10), large = makeFolder(base, items);
     sleep(1); // let the folders' times settle so their listings are cached
     long nSmall = 0, nLarge = 0;
@@ -110,6 +110,5 @@ int main(int argc, char** argv) {
     std::printf("cost per item, large / small folder: %.2f (quadratic would be %.0f)\n",
                 perLarge / perSmall, double(nLarge) / double(nSmall));
     std::printf("walk / direct listing, large folder: %.2f\n", best[1] / best[3]);
-    std::string cmd = "rm -rf '" + base + "'";
-    return std::system(cmd.c_str()) == 0 ? 0 : 1;
+    return sandbox.remove() ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 // 10,000 files in nested folders, 500 MB in all, every tenth file with a resource fork.
 //   folder_copy_bench [--scale F] [--rounds N]
 #include "AppleDoubleFixture.h"
+#include "TempDir.h"
 
 #include <DirectoryCopy.h>
 #include <Folders.h>
@@ -82,28 +83,26 @@ int main(int argc, char** argv) {
     }
 
     // The source and one copy at a time, with room to spare.
+    fs::path base = testsupport::tempBase();
     struct statvfs vs;
-    if (statvfs("/tmp", &vs) == 0) {
+    if (statvfs(base.c_str(), &vs) == 0) {
         double freeBytes = double(vs.f_bavail) * double(vs.f_frsize);
         double need = 2.5 * kTotalBytes * scale;
         if (freeBytes < need) {
             double fit = scale * freeBytes / need;
-            std::printf("only %.0f MB free in /tmp: scaling the tree down from %.2f to %.2f\n",
-                        freeBytes / 1048576, scale, fit);
+            std::printf("only %.0f MB free in %s: scaling the tree down from %.2f to %.2f\n",
+                        freeBytes / 1048576, base.c_str(), scale, fit);
             scale = fit;
         }
     }
     if (scale < 0.01) {
-        std::printf("not enough room in /tmp for a meaningful tree; nothing measured\n");
+        std::printf("not enough room in %s for a meaningful tree; nothing measured\n",
+                    base.c_str());
         return 0;
     }
 
-    char tmpl[] = "/tmp/folder-copy-bench-XXXXXX";
-    if (!mkdtemp(tmpl)) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    fs::path root = tmpl;
+    testsupport::TempDir sandbox("folder-copy-bench");
+    fs::path root = sandbox.path();
     fs::path apps = root / "Applications";
     fs::path kext = root / "System" / "Library" / "Extensions";
     fs::create_directories(apps);
@@ -119,7 +118,6 @@ int main(int argc, char** argv) {
     if (FindFolder(kOnAppropriateDisk, 'kext', kDontCreateFolder, &srcVol, &srcDir) != noErr ||
         FindFolder(kOnAppropriateDisk, 'apps', kDontCreateFolder, &dstVol, &dstDir) != noErr) {
         std::printf("cannot find the benchmark folders\n");
-        fs::remove_all(root);
         return 1;
     }
     static const unsigned char srcName[] = "\x04Tree";
@@ -159,6 +157,5 @@ int main(int argc, char** argv) {
         std::printf("cp -a:         %.3f s (best of %d)\n", bestCp, rounds);
         std::printf("ratio DirectoryCopy / cp -a: %.2f (target at most 1.30)\n", bestCopy / bestCp);
     }
-    fs::remove_all(root);
     return status;
 }

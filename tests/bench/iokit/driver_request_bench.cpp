@@ -1,6 +1,8 @@
 // One management request to a driver registered under the fourth class name (four
 // registry lookups, open, methods 0, 2 and 1, close) against a bare baseline measured in
 // the same run: connect, three small round trips and close on a Unix socket.
+#include "TempDir.h"
+
 #include <DriverService.h>
 #include <LineRecords.h>
 #include <ManagementRequests.h>
@@ -280,20 +282,15 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
-    char dir[] = "/tmp/iokit-bench-XXXXXX";
-    if (!::mkdtemp(dir)) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    gDir = dir;
-    ::setenv("IOKIT_REGISTRY_DIR", dir, 1);
+    testsupport::TempDir sandbox("iokit-bench");
+    gDir = sandbox.str();
+    ::setenv("IOKIT_REGISTRY_DIR", gDir.c_str(), 1);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     Ratios interleaved = interleavedRatios(200, 20);
     Ratios pinned = pinnedRatios(200, 20);
-    std::filesystem::remove_all(gDir);
 
     auto time = [&](const char* name) {
         auto it = reporter.times.find(std::string(name) + "/min_time:1.000/real_time");

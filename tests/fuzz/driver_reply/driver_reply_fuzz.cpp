@@ -1,5 +1,7 @@
 // Whatever a driver sends back as a management reply, linkwatch's queries store it
 // within their records. Bytes 0-1: the parameter id asked for; the rest: the reply.
+#include "TempDir.h"
+
 #include <DriverService.h>
 #include <LineRecords.h>
 #include <ManagementRequests.h>
@@ -24,11 +26,11 @@ public:
 };
 
 iokit::DriverService* gService = nullptr;
-std::string gDir;
+testsupport::TempDir* gDir = nullptr;
 
 void cleanUp() {
     gService->stop();
-    ::rmdir(gDir.c_str());
+    delete gDir;
 }
 
 ReplayDriver& driver() {
@@ -36,11 +38,8 @@ ReplayDriver& driver() {
         // The connection lines would drown the fuzzer's own output.
         if (!std::freopen("/dev/null", "w", stdout))
             std::abort();
-        char dir[] = "/tmp/driver-reply-fuzz-XXXXXX";
-        if (!::mkdtemp(dir))
-            std::abort();
-        ::setenv("IOKIT_REGISTRY_DIR", dir, 1);
-        gDir = dir;
+        gDir = new testsupport::TempDir("driver-reply-fuzz");
+        ::setenv("IOKIT_REGISTRY_DIR", gDir->path().c_str(), 1);
         auto* handler = new ReplayDriver;
         auto* service = new iokit::DriverService("com_brellwick_kelusb", *handler);
         std::string error;
