@@ -1,8 +1,11 @@
 #include <ReplyLanding.h>
 
+#include <BigEndian.h>
+
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -17,13 +20,11 @@ template <class T> void overlayInteger(T& field, const UInt8* data, size_t lengt
     field = T(value);
 }
 
-void putWord(UInt8* p, UInt16 v) {
-    p[0] = UInt8(v >> 8);
-    p[1] = UInt8(v);
-}
-
-UInt16 getWord(const UInt8* p) {
-    return UInt16((p[0] << 8) | p[1]);
+// The reply's bytes laid over the field as the driver stores it, as far as they reach.
+std::vector<uint8_t> overlay(support::BigEndianWriter& stored, const UInt8* data, size_t length) {
+    std::vector<uint8_t> block = stored.take();
+    std::memcpy(block.data(), data, std::min(length, block.size()));
+    return block;
 }
 
 } // namespace
@@ -57,31 +58,33 @@ void StoreCopiedField(UInt32& field, const UInt8* data, size_t length) {
 }
 
 void StoreCopiedField(tDSL_LINE_STATUS& field, const UInt8* data, size_t length) {
-    UInt8 block[sizeof field];
-    std::memcpy(block, field.reserved0, 4);
-    putWord(block + 4, field.lineValue1);
-    putWord(block + 6, field.totalSelector);
-    std::memcpy(block + 8, field.reserved8, 4);
-    putWord(block + 12, field.lineValue2);
-    std::memcpy(block + 14, field.reserved14, 22);
-    putWord(block + 36, field.lineStandard);
+    support::BigEndianWriter stored;
+    stored.append(field.reserved0, 4);
+    stored.u16(field.lineValue1);
+    stored.u16(field.totalSelector);
+    stored.append(field.reserved8, 4);
+    stored.u16(field.lineValue2);
+    stored.append(field.reserved14, 22);
+    stored.u16(field.lineStandard);
 
-    std::memcpy(block, data, std::min(length, sizeof block));
+    std::vector<uint8_t> block = overlay(stored, data, length);
 
-    std::memcpy(field.reserved0, block, 4);
-    field.lineValue1 = getWord(block + 4);
-    field.totalSelector = getWord(block + 6);
-    std::memcpy(field.reserved8, block + 8, 4);
-    field.lineValue2 = getWord(block + 12);
-    std::memcpy(field.reserved14, block + 14, 22);
-    field.lineStandard = getWord(block + 36);
+    support::BigEndianReader r(block.data(), block.size());
+    r.read(field.reserved0, 4);
+    field.lineValue1 = r.u16();
+    field.totalSelector = r.u16();
+    r.read(field.reserved8, 4);
+    field.lineValue2 = r.u16();
+    r.read(field.reserved14, 22);
+    field.lineStandard = r.u16();
 }
 
 void StoreCopiedField(tDSL_COUNTERS& field, const UInt8* data, size_t length) {
-    UInt8 block[sizeof field];
-    for (size_t k = 0; k < 22; ++k)
-        putWord(block + 2 * k, field.word[k]);
-    std::memcpy(block, data, std::min(length, sizeof block));
-    for (size_t k = 0; k < 22; ++k)
-        field.word[k] = getWord(block + 2 * k);
+    support::BigEndianWriter stored;
+    for (UInt16 w : field.word)
+        stored.u16(w);
+    std::vector<uint8_t> block = overlay(stored, data, length);
+    support::BigEndianReader r(block.data(), block.size());
+    for (UInt16& w : field.word)
+        w = r.u16();
 }

@@ -11,6 +11,7 @@
 #include <Display.h>
 #include <MacRoman.h>
 #include <PP_Messages.h>
+#include <PosixIO.h>
 
 #include <nlohmann/json.hpp>
 
@@ -73,21 +74,15 @@ void OnSignal(int inSignal) {
     std::raise(inSignal);
 }
 
-// Writes what the socket takes of the connection's output without waiting.
+// Writes what the socket takes of the connection's output without waiting (a limit of
+// 0): the rest waits for the event wait to see room.
 void Flush(Connection& inConn) {
     size_t done = 0;
-    while (!inConn.closed && done < inConn.output.size()) {
-        ssize_t n = ::send(inConn.fd, inConn.output.data() + done, inConn.output.size() - done,
-                           MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n > 0) {
-            done += size_t(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            break; // the event wait watches for room
-        } else {
+    if (!inConn.closed) {
+        support::IoResult r =
+            support::writeAll(inConn.fd, inConn.output.data(), inConn.output.size(), 0, &done);
+        if (r == support::IoResult::ended || r == support::IoResult::failed)
             inConn.closed = true; // the client went away: its answers go with it
-        }
     }
     if (inConn.closed)
         inConn.output.clear();

@@ -21,17 +21,6 @@
 
 namespace {
 std::vector<LWindow*> sWindows; // front first
-
-Rect Intersect(const Rect& a, const Rect& b) {
-    Rect r{std::max(a.top, b.top), std::max(a.left, b.left), std::min(a.bottom, b.bottom),
-           std::min(a.right, b.right)};
-    if (r.right <= r.left || r.bottom <= r.top)
-        r = Rect{0, 0, 0, 0};
-    return r;
-}
-bool IsEmpty(const Rect& r) {
-    return r.right <= r.left || r.bottom <= r.top;
-}
 } // namespace
 
 LWindow::LWindow() : LCommander(GetDefaultCommander()) {
@@ -322,8 +311,9 @@ void LWindow::MouseUpInContent(const EventRecord& inMacEvent, Point inWhereLocal
 }
 
 void LWindow::InvalPortRect(const Rect& inRect) {
-    Rect r = Intersect(inRect, Rect{0, 0, mHeight, mWidth});
-    if (IsEmpty(r))
+    Rect port{0, 0, mHeight, mWidth};
+    Rect r;
+    if (!SectRect(&inRect, &port, &r))
         return;
     for (Rect& u : mUpdateRects) {
         if (r.left >= u.left && r.right <= u.right && r.top >= u.top && r.bottom <= u.bottom)
@@ -404,12 +394,12 @@ Boolean LWindow::FocusPane(LPane* inPane) {
         Rect frame;
         if (!p->CalcLocalFrameRect(frame))
             return false;
-        clip = Intersect(clip, frame);
+        SectRect(&clip, &frame, &clip);
     }
     SetGWorld(mPort, nullptr);
     SetOrigin(0, 0);
     ClipRect(&clip);
-    return !IsEmpty(clip);
+    return !EmptyRect(&clip);
 }
 
 void LWindow::Present(const Rect& inRect) {
@@ -418,8 +408,9 @@ void LWindow::Present(const Rect& inRect) {
             mDisplayWindow->present(mPixels.data(), mWidth, mHeight, size_t(mWidth), inRect);
         return;
     }
-    Rect r = Intersect(inRect, Rect{0, 0, mHeight, mWidth});
-    if (IsEmpty(r))
+    Rect port{0, 0, mHeight, mWidth};
+    Rect r;
+    if (!SectRect(&inRect, &port, &r))
         return;
     for (int y = r.top; y < r.bottom; ++y)
         std::copy(mPixels.begin() + long(y) * mWidth + r.left,

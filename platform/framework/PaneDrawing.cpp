@@ -3,6 +3,7 @@
 #include "LPanes.h"
 #include "PaneText.h"
 
+#include <BigEndian.h>
 #include <MacMemory.h>
 #include <QuickDraw.h>
 #include <Resources.h>
@@ -154,12 +155,13 @@ void LPicture::DrawSelf() {
     if (h == nullptr || *h == nullptr || GetHandleSize(h) < 10)
         return;
     // The picture keeps its own size (its frame, after the size word), at the top left.
-    const auto* b = reinterpret_cast<const UInt8*>(*h);
-    auto word = [b](int at) { return SInt16((b[at] << 8) | b[at + 1]); };
+    support::BigEndianReader in(*h, size_t(GetHandleSize(h)));
+    in.skip(2);
+    const int top = in.i16(), left = in.i16(), bottom = in.i16(), right = in.i16();
     Rect frame;
     CalcLocalFrameRect(frame);
-    Rect dst{frame.top, frame.left, SInt16(frame.top + (word(6) - word(2))),
-             SInt16(frame.left + (word(8) - word(4)))};
+    Rect dst{frame.top, frame.left, SInt16(frame.top + (bottom - top)),
+             SInt16(frame.left + (right - left))};
     DrawPicture(reinterpret_cast<PicHandle>(h), &dst);
 }
 void LIconPane::DrawSelf() {}

@@ -1,5 +1,7 @@
 #include <IOWire.h>
 
+#include <BigEndian.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -15,48 +17,35 @@ namespace iokit {
 
 namespace {
 
+// Fixed fields come off the stream into a small buffer, one field at a time so that a
+// frame is judged as far as it has come, and are parsed there.
 bool readU32(ByteSource& in, uint32_t& v) {
     uint8_t b[4];
-    if (!in.read(b, 4))
+    if (!in.read(b, sizeof b))
         return false;
-    v = (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
+    v = support::BigEndianReader(b, sizeof b).u32();
     return true;
 }
 
 bool readU64(ByteSource& in, uint64_t& v) {
-    uint32_t hi, lo;
-    if (!readU32(in, hi) || !readU32(in, lo))
+    uint8_t b[8];
+    if (!in.read(b, sizeof b))
         return false;
-    v = (uint64_t(hi) << 32) | lo;
+    v = support::BigEndianReader(b, sizeof b).u64();
     return true;
-}
-
-void store32(uint8_t*& p, uint32_t v) {
-    p[0] = uint8_t(v >> 24);
-    p[1] = uint8_t(v >> 16);
-    p[2] = uint8_t(v >> 8);
-    p[3] = uint8_t(v);
-    p += 4;
-}
-
-void store64(uint8_t*& p, uint64_t v) {
-    store32(p, uint32_t(v >> 32));
-    store32(p, uint32_t(v));
 }
 
 // The bytes of a call or reply before its structure: the selector or result, the scalar
 // count, the scalars and the structure size; 12 + 8 * scalarCount of them.
 constexpr size_t kMaxFrameHead = 12 + 8 * kMaxScalarCount;
 
-size_t frameHead(uint8_t* head, uint32_t first, const uint64_t* scalars, uint32_t scalarCount,
-                 uint32_t structureSize) {
-    uint8_t* p = head;
-    store32(p, first);
-    store32(p, scalarCount);
+void frameHead(support::BigEndianWriter& w, uint32_t first, const uint64_t* scalars,
+               uint32_t scalarCount, uint32_t structureSize) {
+    w.u32(first);
+    w.u32(scalarCount);
     for (uint32_t i = 0; i < scalarCount; ++i)
-        store64(p, scalars[i]);
-    store32(p, structureSize);
-    return size_t(p - head);
+        w.u64(scalars[i]);
+    w.u32(structureSize);
 }
 
 } // namespace
@@ -73,30 +62,23 @@ bool ByteSource::skip(size_t n) {
 }
 
 bool MemorySource::read(void* dest, size_t n) {
-    if (n > mSize - mPos)
-        return false;
-    if (n)
-        std::memcpy(dest, mData + mPos, n);
-    mPos += n;
-    return true;
+    return mReader.read(dest, n);
 }
 
 void putU32(std::vector<uint8_t>& out, uint32_t v) {
-    uint8_t b[4] = {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
-    out.insert(out.end(), b, b + 4);
+    support::BigEndianWriter(out).u32(v);
 }
 
 void putU64(std::vector<uint8_t>& out, uint64_t v) {
-    putU32(out, uint32_t(v >> 32));
-    putU32(out, uint32_t(v));
+    support::BigEndianWriter(out).u64(v);
 }
 
 void encodeOpen(std::vector<uint8_t>& out, const OpenFrame& frame) {
-    const char magic[4] = {'I', 'O', 'U', 'C'};
-    out.insert(out.end(), magic, magic + 4);
-    putU32(out, frame.version);
-    putU32(out, frame.type);
-    putU32(out, frame.pid);
+    support::BigEndianWriter w(out);
+    w.append("IOUC");
+    w.u32(frame.version);
+    w.u32(frame.type);
+    w.u32(frame.pid);
 }
 
 void encodeOpenAnswer(std::vector<uint8_t>& out, kern_return_t result) {
@@ -106,25 +88,22 @@ void encodeOpenAnswer(std::vector<uint8_t>& out, kern_return_t result) {
 void encodeCall(std::vector<uint8_t>& out, uint32_t selector, const uint64_t* scalars,
                 uint32_t scalarCount, const void* structure, uint32_t structureSize,
                 uint32_t scalarOutputCapacity, uint32_t structureOutputCapacity) {
-    size_t at = out.size();
-    out.reserve(at + 20 + 8 * size_t(scalarCount) + structureSize);
-    out.resize(at + 12 + 8 * size_t(scalarCount));
-    frameHead(out.data() + at, selector, scalars, scalarCount, structureSize);
-    auto* bytes = static_cast<const uint8_t*>(structure);
+    out.reserve(out.size() + 20 + 8 * size_t(scalarCount) + structureSize);
+    support::BigEndianWriter w(out);
+    frameHead(w, selector, scalars, scalarCount, structureSize);
     if (structureSize)
-        out.insert(out.end(), bytes, bytes + structureSize);
-    putU32(out, scalarOutputCapacity);
-    putU32(out, structureOutputCapacity);
+        w.append(structure, structureSize);
+    w.u32(scalarOutputCapacity);
+    w.u32(structureOutputCapacity);
 }
 
 void encodeReply(std::vector<uint8_t>& out, const ReplyFrame& frame) {
-    size_t at = out.size();
     size_t count = frame.scalarOutput.size();
-    out.reserve(at + 12 + 8 * count + frame.structureOutput.size());
-    out.resize(at + 12 + 8 * count);
-    frameHead(out.data() + at, uint32_t(frame.result), frame.scalarOutput.data(), uint32_t(count),
+    out.reserve(out.size() + 12 + 8 * count + frame.structureOutput.size());
+    support::BigEndianWriter w(out);
+    frameHead(w, uint32_t(frame.result), frame.scalarOutput.data(), uint32_t(count),
               uint32_t(frame.structureOutput.size()));
-    out.insert(out.end(), frame.structureOutput.begin(), frame.structureOutput.end());
+    w.append(frame.structureOutput);
 }
 
 bool writeCall(SocketChannel& channel, uint32_t selector, const uint64_t* scalars,
@@ -132,14 +111,16 @@ bool writeCall(SocketChannel& channel, uint32_t selector, const uint64_t* scalar
                uint32_t scalarOutputCapacity, uint32_t structureOutputCapacity) {
     if (scalarCount > kMaxScalarCount || (structureSize && !structure))
         return false;
-    uint8_t head[kMaxFrameHead];
-    uint8_t tail[8];
-    uint8_t* p = tail;
-    store32(p, scalarOutputCapacity);
-    store32(p, structureOutputCapacity);
-    iovec parts[3] = {{head, frameHead(head, selector, scalars, scalarCount, structureSize)},
+    std::vector<uint8_t> head, tail;
+    head.reserve(kMaxFrameHead);
+    tail.reserve(8);
+    support::BigEndianWriter headWriter(head), tailWriter(tail);
+    frameHead(headWriter, selector, scalars, scalarCount, structureSize);
+    tailWriter.u32(scalarOutputCapacity);
+    tailWriter.u32(structureOutputCapacity);
+    iovec parts[3] = {{head.data(), head.size()},
                       {const_cast<void*>(structure), structureSize},
-                      {tail, sizeof tail}};
+                      {tail.data(), tail.size()}};
     return channel.write(parts, 3);
 }
 

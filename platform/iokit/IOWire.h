@@ -3,6 +3,7 @@
 // time limits.
 #pragma once
 
+#include <BigEndian.h>
 #include <IOKitLib.h>
 
 #include <cstddef>
@@ -53,14 +54,13 @@ public:
 // A byte source over a memory block.
 class MemorySource : public ByteSource {
 public:
-    MemorySource(const uint8_t* data, size_t size) : mData(data), mSize(size) {}
+    MemorySource(const uint8_t* data, size_t size) : mReader(data, size) {}
     bool read(void* dest, size_t n) override;
-    size_t remaining() const { return mSize - mPos; }
+    // What is left after the frames read so far; meaningful while every read succeeded.
+    size_t remaining() const { return mReader.left(); }
 
 private:
-    const uint8_t* mData;
-    size_t mSize;
-    size_t mPos = 0;
+    support::BigEndianReader mReader;
 };
 
 void putU32(std::vector<uint8_t>& out, uint32_t v);

@@ -1,5 +1,7 @@
 #include <ModemDriver.h>
 
+#include <BigEndian.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -8,18 +10,6 @@
 namespace modemsim {
 
 namespace {
-
-void put16(std::vector<uint8_t>& out, size_t at, uint16_t v) {
-    if (out.size() < at + 2)
-        out.resize(at + 2);
-    out[at] = uint8_t(v >> 8);
-    out[at + 1] = uint8_t(v);
-}
-
-void put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-    put16(out, at, uint16_t(v >> 16));
-    put16(out, at + 2, uint16_t(v));
-}
 
 void pause(uint32_t ms) {
     if (ms)
@@ -61,6 +51,8 @@ ModemDriver::ModemDriver(const Scenario& scenario)
 bool ModemDriver::queryValue(uint16_t paramId, std::vector<uint8_t>& data, uint16_t& status) {
     status = 0;
     const ConfigSettings& config = mScenario.config;
+    data.clear();
+    support::BigEndianWriter w(data);
     switch (paramId) {
     case kSystemInfo1:
         data.assign(mScenario.systemInfo1.begin(), mScenario.systemInfo1.end());
@@ -72,30 +64,30 @@ bool ModemDriver::queryValue(uint16_t paramId, std::vector<uint8_t>& data, uint1
         data = {mLine.opState()};
         return true;
     case kDslStatus:
-        data.assign(38, 0);
-        put16(data, 4, mLine.lineValue1());
-        put16(data, 6, mLine.fastPath() ? 1 : 0); // the data path: 0 interleaved, 1 fast
-        put16(data, 12, mLine.lineValue2());
-        put16(data, 36, mLine.standard());
+        w.zeros(38);
+        w.patchU16(4, mLine.lineValue1());
+        w.patchU16(6, mLine.fastPath() ? 1 : 0); // the data path: 0 interleaved, 1 fast
+        w.patchU16(12, mLine.lineValue2());
+        w.patchU16(36, mLine.standard());
         return true;
     case kAttenuation:
         data = {uint8_t(mLine.attenuationDown()), uint8_t(mLine.attenuationUp())};
         return true;
     case kCounters:
         for (size_t k = 0; k < 22; ++k)
-            put16(data, 2 * k, mLine.counters()[k]);
+            w.u16(mLine.counters()[k]);
         return true;
     case kSnrMargin:
         data = {uint8_t(mLine.snrMargin())};
         return true;
     case kStandard:
-        put16(data, 0, config.standard);
+        w.u16(config.standard);
         return true;
     case kVpi:
         data = {config.vpi};
         return true;
     case kVci:
-        put16(data, 0, config.vci);
+        w.u16(config.vci);
         return true;
     case kEthernetEncapsulation:
         data = {config.ppp ? uint8_t(0) : config.encapsulation};
@@ -114,7 +106,7 @@ bool ModemDriver::queryValue(uint16_t paramId, std::vector<uint8_t>& data, uint1
     default:
         for (size_t k = 0; k < 8; ++k)
             if (kAtmParams[k] == paramId) {
-                put32(data, 0, mLine.atmStatistics()[k]);
+                w.u32(mLine.atmStatistics()[k]);
                 return true;
             }
         return false;
@@ -170,7 +162,7 @@ iokit::MethodOutcome ModemDriver::callMethod(const iokit::CallFrame& call,
     }
     ++mAnswered;
     uint8_t kind = in[1];
-    uint16_t id = uint16_t((in[4] << 8) | in[5]);
+    uint16_t id = support::BigEndianReader(in.data(), in.size()).at(4).u16();
     mLine.advance(clock());
 
     const auto& table = kind == kKindQuery ? mScenario.params : mScenario.commands;
@@ -205,12 +197,14 @@ iokit::MethodOutcome ModemDriver::callMethod(const iokit::CallFrame& call,
     }
 
     std::vector<uint8_t>& out = reply.structureOutput;
-    out.assign(kMessageSize, 0);
-    out[0] = in[0];
-    out[1] = kind;
-    put16(out, 2, status);
-    put16(out, 4, id);
-    put16(out, 6, length);
+    out.clear();
+    support::BigEndianWriter head(out);
+    head.u8(in[0]);
+    head.u8(kind);
+    head.u16(status);
+    head.u16(id);
+    head.u16(length);
+    head.zeros(kMessageSize - head.size());
     std::copy_n(data.begin(), std::min<size_t>(data.size(), kMessageDataSize), out.begin() + 8);
     return iokit::MethodOutcome::reply;
 }

@@ -1,26 +1,12 @@
 #include "AppleDouble.h"
 
+#include <BigEndian.h>
+
 #include <algorithm>
 
 namespace appledouble {
 
 namespace {
-
-uint32_t get32(const uint8_t* p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(uint8_t(v >> shift));
-}
-
-void set32(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v >> 24);
-    p[1] = uint8_t(v >> 16);
-    p[2] = uint8_t(v >> 8);
-    p[3] = uint8_t(v);
-}
 
 // The attribute block macOS keeps after the 32 bytes of Finder information and two bytes
 // of padding (see README.md for its layout).
@@ -58,25 +44,27 @@ bool parseHeader(const uint8_t* bytes, size_t size, uint64_t fileSize, std::vect
         error = "shorter than an AppleDouble header";
         return false;
     }
-    if (get32(bytes) != kMagic) {
+    support::BigEndianReader r(bytes, size);
+    if (r.u32() != kMagic) {
         error = "not an AppleDouble file";
         return false;
     }
-    uint32_t version = get32(bytes + 4);
+    uint32_t version = r.u32();
     if (version != kVersion2 && version != 0x00010000) {
         error = "unknown AppleDouble version";
         return false;
     }
-    size_t count = size_t(bytes[24]) << 8 | bytes[25];
+    r.seek(24);
+    size_t count = r.u16();
     if (kHeaderSize + count * kDescriptorSize > size) {
         error = "descriptor table runs past the end";
         return false;
     }
     std::vector<Descriptor> descs;
     descs.reserve(count);
+    r.seek(kHeaderSize);
     for (size_t i = 0; i < count; ++i) {
-        const uint8_t* d = bytes + kHeaderSize + i * kDescriptorSize;
-        Descriptor desc{get32(d), get32(d + 4), get32(d + 8)};
+        Descriptor desc{r.u32(), r.u32(), r.u32()}; // braces read them in order
         if (uint64_t(desc.offset) + desc.length > fileSize) {
             error = "entry runs past the end";
             return false;
@@ -106,15 +94,19 @@ bool rebaseAttributes(std::vector<uint8_t>& fi, uint32_t oldBase, uint32_t newBa
                       uint32_t fileSize) {
     if (fi.size() < kAttrAt + kAttrHeader)
         return false;
-    uint8_t* h = fi.data() + kAttrAt;
-    if (get32(h) != 0x41545452) // "ATTR"
+    support::BigEndianReader r(fi.data(), fi.size());
+    support::BigEndianReader h = r.slice(kAttrAt, kAttrHeader);
+    if (h.u32() != 0x41545452) // "ATTR"
         return false;
     // Everything the block points at must lie inside this entry as it was.
     auto inside = [&](uint32_t offset, uint32_t length) {
         return offset >= oldBase && uint64_t(offset - oldBase) + length <= fi.size();
     };
-    uint32_t dataStart = get32(h + 12), dataLength = get32(h + 16);
-    size_t count = size_t(h[34]) << 8 | h[35];
+    h.seek(12);
+    uint32_t dataStart = h.u32();
+    uint32_t dataLength = h.u32();
+    h.seek(34);
+    size_t count = h.u16();
     if (dataLength > 0 && !inside(dataStart, dataLength))
         return false;
     std::vector<size_t> at;
@@ -122,19 +114,22 @@ bool rebaseAttributes(std::vector<uint8_t>& fi, uint32_t oldBase, uint32_t newBa
     for (size_t i = 0; i < count; ++i) {
         if (pos + kAttrEntry > fi.size())
             return false;
+        support::BigEndianReader entry = r.at(pos);
+        uint32_t offset = entry.u32();
+        uint32_t length = entry.u32();
         size_t nameLength = fi[pos + 10];
-        if (pos + kAttrEntry + nameLength > fi.size() ||
-            !inside(get32(&fi[pos]), get32(&fi[pos + 4])))
+        if (pos + kAttrEntry + nameLength > fi.size() || !inside(offset, length))
             return false;
         at.push_back(pos);
         pos += (kAttrEntry + nameLength + 3) & ~size_t(3);
     }
     uint32_t shift = newBase - oldBase; // wraps for a move towards the start
-    set32(h + 8, fileSize);
+    support::BigEndianWriter w(fi);
+    w.patchU32(kAttrAt + 8, fileSize);
     if (dataLength > 0 || dataStart >= oldBase)
-        set32(h + 12, dataStart + shift);
+        w.patchU32(kAttrAt + 12, dataStart + shift);
     for (size_t p : at)
-        set32(&fi[p], get32(&fi[p]) + shift);
+        w.patchU32(p, r.at(p).u32() + shift);
     return true;
 }
 
@@ -146,18 +141,17 @@ std::vector<uint8_t> serialise(const File& file) {
     if (const Entry* fork = file.find(kResourceFork))
         order.push_back(fork);
 
-    std::vector<uint8_t> out;
-    put32(out, kMagic);
-    put32(out, kVersion2);
-    out.resize(out.size() + 16, 0);
-    out.push_back(uint8_t(order.size() >> 8));
-    out.push_back(uint8_t(order.size()));
+    support::BigEndianWriter w;
+    w.u32(kMagic);
+    w.u32(kVersion2);
+    w.zeros(16);
+    w.u16(uint16_t(order.size()));
     uint32_t offset = uint32_t(kHeaderSize + order.size() * kDescriptorSize);
     std::vector<uint32_t> offsets;
     for (const Entry* e : order) {
-        put32(out, e->id);
-        put32(out, offset);
-        put32(out, uint32_t(e->data.size()));
+        w.u32(e->id);
+        w.u32(offset);
+        w.u32(uint32_t(e->data.size()));
         offsets.push_back(offset);
         offset += uint32_t(e->data.size());
     }
@@ -166,12 +160,12 @@ std::vector<uint8_t> serialise(const File& file) {
         if (e->id == kFinderInfo && e->offset != 0) {
             std::vector<uint8_t> moved = e->data;
             rebaseAttributes(moved, e->offset, offsets[i], offset);
-            out.insert(out.end(), moved.begin(), moved.end());
+            w.append(moved);
         } else {
-            out.insert(out.end(), e->data.begin(), e->data.end());
+            w.append(e->data);
         }
     }
-    return out;
+    return w.take();
 }
 
 } // namespace appledouble

@@ -1,9 +1,12 @@
 // The AppleDouble sidecar storage: "._name" beside each item, "._." inside a volume root.
 #include "AppleDouble.h"
+#include "ErrnoMap.h"
 #include "FileNames.h"
 #include "ForkStore.h"
 
+#include <BigEndian.h>
 #include <Files.h>
+#include <PosixIO.h>
 
 #include <atomic>
 #include <cerrno>
@@ -31,64 +34,13 @@ constexpr uint32_t kUnknownDate = 0x80000000u;
 // Sidecars larger than this are refused rather than read into memory.
 constexpr uint64_t kMaxRead = 64u << 20;
 
-uint32_t get32(const uint8_t* p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-void put32(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v >> 24);
-    p[1] = uint8_t(v >> 16);
-    p[2] = uint8_t(v >> 8);
-    p[3] = uint8_t(v);
-}
-
 std::string sidecarName(const std::string& name) {
     return "._" + name;
 }
 
+// A failure's code; one that left no errno behind is an I/O error.
 OSErr fromErrno(int e) {
-    switch (e) {
-    case ENOSPC:
-    case EDQUOT:
-        return dskFulErr;
-    case EACCES:
-    case EPERM:
-        return afpAccessDenied;
-    case EROFS:
-        return wPrErr;
-    case ENAMETOOLONG:
-        return bdNamErr;
-    case ENOENT:
-        return fnfErr;
-    default:
-        return ioErr;
-    }
-}
-
-bool preadAll(int fd, uint8_t* buf, size_t len, uint64_t off) {
-    while (len > 0) {
-        ssize_t n = pread(fd, buf, len, off_t(off));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        buf += n;
-        len -= size_t(n);
-        off += uint64_t(n);
-    }
-    return true;
-}
-
-bool writeAll(int fd, const uint8_t* buf, size_t len) {
-    while (len > 0) {
-        ssize_t n = write(fd, buf, len);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        buf += n;
-        len -= size_t(n);
-    }
-    return true;
+    return e == 0 ? OSErr(ioErr) : errnomap::toOSErr(e);
 }
 
 // Opens an existing sidecar for reading; -1 with errno ENOENT when there is none. A
@@ -141,7 +93,10 @@ void decode(const appledouble::File& file, Metadata& m) {
             break;
         case appledouble::kFileDates:
             if (e.data.size() >= 12) {
-                uint32_t create = get32(e.data.data()), backup = get32(e.data.data() + 8);
+                support::BigEndianReader r(e.data.data(), e.data.size());
+                uint32_t create = r.u32();
+                r.skip(4);
+                uint32_t backup = r.u32();
                 if (create != kUnknownDate) {
                     m.hasCreateDate = true;
                     m.createDate = create + kFrom2000To1904;
@@ -173,12 +128,12 @@ appledouble::File encode(const Metadata& m) {
     if (!m.comment.empty())
         file.set(appledouble::kComment, std::vector<uint8_t>(m.comment.begin(), m.comment.end()));
     if (m.hasCreateDate || m.backupDate) {
-        std::vector<uint8_t> dates(16);
-        put32(&dates[0], m.hasCreateDate ? m.createDate - kFrom2000To1904 : kUnknownDate);
-        put32(&dates[4], kUnknownDate);
-        put32(&dates[8], m.backupDate ? m.backupDate - kFrom2000To1904 : kUnknownDate);
-        put32(&dates[12], kUnknownDate);
-        file.set(appledouble::kFileDates, std::move(dates));
+        support::BigEndianWriter dates;
+        dates.u32(m.hasCreateDate ? m.createDate - kFrom2000To1904 : kUnknownDate);
+        dates.u32(kUnknownDate);
+        dates.u32(m.backupDate ? m.backupDate - kFrom2000To1904 : kUnknownDate);
+        dates.u32(kUnknownDate);
+        file.set(appledouble::kFileDates, dates.take());
     }
     if (m.locked)
         file.set(appledouble::kMacFileInfo, {0, 0, 0, 0x01});
@@ -198,6 +153,22 @@ mode_t sidecarMode(const Place& item) {
     return (st.st_mode & 0444) | 0200;
 }
 
+// Gives the sidecar being written its mode and its bytes; on failure `err` is its errno,
+// or 0 for a write that took nothing, which leaves none.
+bool fill(int fd, const Place& item, const std::vector<uint8_t>& bytes, int& err) {
+    err = 0;
+    if (fchmod(fd, sidecarMode(item)) != 0) {
+        err = errno;
+        return false;
+    }
+    support::IoResult r = support::writeAll(fd, bytes.data(), bytes.size());
+    if (r == support::IoResult::ok)
+        return true;
+    if (r == support::IoResult::failed)
+        err = errno;
+    return false;
+}
+
 // Writes `bytes` as the sidecar through a fresh hidden file renamed into place, so that a
 // reader never sees half a sidecar and a link planted under the name is replaced, not
 // followed.
@@ -208,8 +179,8 @@ OSErr replaceSidecar(const Place& item, const std::vector<uint8_t>& bytes) {
     int fd = openat(item.dirfd, tmp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return fromErrno(errno);
-    bool ok = fchmod(fd, sidecarMode(item)) == 0 && writeAll(fd, bytes.data(), bytes.size());
-    int err = errno;
+    int err;
+    bool ok = fill(fd, item, bytes, err);
     if (close(fd) != 0 && ok) {
         ok = false;
         err = errno;
@@ -287,8 +258,8 @@ public:
         }
         if (out < 0)
             return fromErrno(errno);
-        bool ok = fchmod(out, sidecarMode(to)) == 0 && writeAll(out, bytes.data(), bytes.size());
-        int e = errno;
+        int e;
+        bool ok = fill(out, to, bytes, e);
         if (close(out) != 0 && ok) {
             ok = false;
             e = errno;
@@ -312,7 +283,7 @@ private:
             return ioErr;
         }
         bytes.resize(size_t(size));
-        if (!preadAll(fd, bytes.data(), bytes.size(), 0)) {
+        if (support::preadAll(fd, bytes.data(), bytes.size(), 0) != support::IoResult::ok) {
             complain(item, "short read");
             return ioErr;
         }
@@ -330,7 +301,7 @@ private:
             size_t(std::min<uint64_t>(size, appledouble::kHeaderSize + 65535 * 12)));
         std::vector<appledouble::Descriptor> descs;
         std::string error;
-        if (!preadAll(fd, head.data(), head.size(), 0) ||
+        if (support::preadAll(fd, head.data(), head.size(), 0) != support::IoResult::ok ||
             !appledouble::parseHeader(head.data(), head.size(), size, descs, error)) {
             complain(item, error.empty() ? "short read" : error);
             return ioErr;
@@ -352,7 +323,8 @@ private:
                 return ioErr;
             }
             std::vector<uint8_t> data(d.length);
-            if (!preadAll(fd, data.data(), data.size(), d.offset)) {
+            if (support::preadAll(fd, data.data(), data.size(), d.offset) !=
+                support::IoResult::ok) {
                 complain(item, "short read");
                 return ioErr;
             }

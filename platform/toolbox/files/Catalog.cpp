@@ -1,5 +1,6 @@
 #include "Catalog.h"
 
+#include "ErrnoMap.h"
 #include "FileNames.h"
 
 #include <Files.h>
@@ -303,44 +304,7 @@ std::recursive_mutex& lock() {
 }
 
 OSErr fromErrno(int e) {
-    switch (e) {
-    case 0:
-        return noErr;
-    case ENOENT:
-        return fnfErr;
-    case EEXIST:
-        return dupFNErr;
-    case ENOTDIR:
-        return dirNFErr;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-        return dskFulErr;
-    case EACCES:
-    case EPERM:
-        return afpAccessDenied;
-    case EROFS:
-        return wPrErr;
-    case ENAMETOOLONG:
-        return bdNamErr;
-    case ELOOP:
-        return permErr;
-    case ENOTEMPTY:
-    case EBUSY:
-    case ETXTBSY:
-        return fBsyErr;
-    case EISDIR:
-        return notAFileErr;
-    case ENOMEM:
-        return memFullErr;
-    case EMFILE:
-    case ENFILE:
-        return tmfoErr;
-    case EINVAL:
-        return paramErr;
-    default:
-        return ioErr;
-    }
+    return errnomap::toOSErr(e);
 }
 
 std::string Item::macName() const {

@@ -2,6 +2,9 @@
 
 #include "FileNames.h"
 
+#include <BigEndian.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -11,40 +14,22 @@ namespace filemeta {
 
 namespace {
 
-struct Writer {
-    uint8_t* p;
-    void u8(uint8_t v) { *p++ = v; }
-    void u16(uint16_t v) {
-        u8(uint8_t(v >> 8));
-        u8(uint8_t(v));
-    }
-    void u32(uint32_t v) {
-        u16(uint16_t(v >> 16));
-        u16(uint16_t(v));
-    }
-};
+using support::BigEndianReader;
+using support::BigEndianWriter;
 
-struct Reader {
-    const uint8_t* p;
-    uint8_t u8() { return *p++; }
-    uint16_t u16() {
-        uint16_t hi = u8();
-        return uint16_t(hi << 8 | u8());
-    }
-    uint32_t u32() {
-        uint32_t hi = u16();
-        return hi << 16 | u16();
-    }
-};
+// Finder information is written whole: 16 bytes of FInfo or DInfo, 16 of the extension.
+void storeFinderInfo(forks::Metadata& m, const BigEndianWriter& w) {
+    std::copy_n(w.bytes().begin(), std::min(w.size(), sizeof m.finderInfo), m.finderInfo);
+}
 
-Point point(Reader& r) {
+Point point(BigEndianReader& r) {
     Point pt;
     pt.v = SInt16(r.u16());
     pt.h = SInt16(r.u16());
     return pt;
 }
 
-void point(Writer& w, Point pt) {
+void point(BigEndianWriter& w, Point pt) {
     w.u16(UInt16(pt.v));
     w.u16(UInt16(pt.h));
 }
@@ -94,7 +79,7 @@ OSErr write(const catalog::Item& item, forks::Metadata meta, std::optional<UInt3
 }
 
 void fileInfo(const catalog::Item& item, const forks::Metadata& m, FInfo& f, FXInfo& x) {
-    Reader r{m.finderInfo};
+    BigEndianReader r(m.finderInfo, sizeof m.finderInfo);
     f.fdType = r.u32();
     f.fdCreator = r.u32();
     f.fdFlags = r.u16();
@@ -114,7 +99,7 @@ void fileInfo(const catalog::Item& item, const forks::Metadata& m, FInfo& f, FXI
 }
 
 void folderInfo(const forks::Metadata& m, DInfo& d, DXInfo& x) {
-    Reader r{m.finderInfo};
+    BigEndianReader r(m.finderInfo, sizeof m.finderInfo);
     d.frRect.top = SInt16(r.u16());
     d.frRect.left = SInt16(r.u16());
     d.frRect.bottom = SInt16(r.u16());
@@ -131,7 +116,7 @@ void folderInfo(const forks::Metadata& m, DInfo& d, DXInfo& x) {
 }
 
 void setFileInfo(forks::Metadata& m, const FInfo& f, const FXInfo& x) {
-    Writer w{m.finderInfo};
+    BigEndianWriter w;
     w.u32(f.fdType);
     w.u32(f.fdCreator);
     w.u16(f.fdFlags);
@@ -144,10 +129,11 @@ void setFileInfo(forks::Metadata& m, const FInfo& f, const FXInfo& x) {
     w.u8(UInt8(x.fdXFlags));
     w.u16(UInt16(x.fdComment));
     w.u32(UInt32(x.fdPutAway));
+    storeFinderInfo(m, w);
 }
 
 void setFolderInfo(forks::Metadata& m, const DInfo& d, const DXInfo& x) {
-    Writer w{m.finderInfo};
+    BigEndianWriter w;
     w.u16(UInt16(d.frRect.top));
     w.u16(UInt16(d.frRect.left));
     w.u16(UInt16(d.frRect.bottom));
@@ -161,6 +147,7 @@ void setFolderInfo(forks::Metadata& m, const DInfo& d, const DXInfo& x) {
     w.u8(UInt8(x.frXFlags));
     w.u16(UInt16(x.frComment));
     w.u32(UInt32(x.frPutAway));
+    storeFinderInfo(m, w);
 }
 
 OSErr makeSpec(const catalog::Item& item, FSSpec* spec) {

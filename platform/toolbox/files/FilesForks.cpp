@@ -3,6 +3,8 @@
 
 #include "FilesCall.h"
 
+#include <PosixIO.h>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <map>
@@ -150,22 +152,12 @@ OSErr FSRead(short refNum, long* count, void* buffPtr) {
             return paramErr;
         if (!f.canRead)
             return permErr;
-        long want = *count, got = 0;
-        auto* p = static_cast<char*>(buffPtr);
-        while (got < want) {
-            ssize_t n = read(f.fd, p + got, size_t(want - got));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                *count = got;
-                return ioErr;
-            }
-            if (n == 0)
-                break;
-            got += n;
-        }
-        *count = got;
-        return got < want ? OSErr(eofErr) : OSErr(noErr);
+        size_t got = 0;
+        support::IoResult r = support::readAll(f.fd, buffPtr, size_t(*count), -1, &got);
+        *count = long(got);
+        if (r == support::IoResult::ended)
+            return eofErr;
+        return r == support::IoResult::ok ? OSErr(noErr) : OSErr(ioErr);
     });
 }
 
@@ -175,20 +167,12 @@ OSErr FSWrite(short refNum, long* count, const void* buffPtr) {
             return paramErr;
         if (!f.canWrite)
             return wrPermErr;
-        long want = *count, done = 0;
-        const auto* p = static_cast<const char*>(buffPtr);
-        while (done < want) {
-            ssize_t n = write(f.fd, p + done, size_t(want - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                *count = done;
-                return n < 0 ? catalog::fromErrno(errno) : OSErr(ioErr);
-            }
-            done += n;
-        }
-        *count = done;
-        return noErr;
+        size_t done = 0;
+        support::IoResult r = support::writeAll(f.fd, buffPtr, size_t(*count), -1, &done);
+        *count = long(done);
+        if (r == support::IoResult::failed)
+            return catalog::fromErrno(errno);
+        return r == support::IoResult::ok ? OSErr(noErr) : OSErr(ioErr);
     });
 }
 

@@ -1,21 +1,20 @@
 #include "Dialogs.h"
 
+#include <BigEndian.h>
+
 namespace dialogs {
 
 namespace {
 
 std::string gParams[4];
 
-SInt16 be16(const UInt8* p) {
-    return SInt16((p[0] << 8) | p[1]);
-}
-
-Rect readRect(const UInt8* p) {
+// The rectangle at the reader's position.
+Rect readRect(support::BigEndianReader in) {
     Rect r;
-    r.top = be16(p);
-    r.left = be16(p + 2);
-    r.bottom = be16(p + 4);
-    r.right = be16(p + 6);
+    r.top = in.i16();
+    r.left = in.i16();
+    r.bottom = in.i16();
+    r.right = in.i16();
     return r;
 }
 
@@ -44,13 +43,15 @@ bool parseALRT(const UInt8* data, size_t size, AlertTemplate& out, std::string& 
         error = "alert template shorter than 12 bytes";
         return false;
     }
+    support::BigEndianReader in(data, size);
     AlertTemplate a;
-    a.bounds = readRect(data);
-    a.itemsID = be16(data + 8);
-    a.stages = UInt16(be16(data + 10));
+    a.bounds = readRect(in);
+    in.skip(8);
+    a.itemsID = in.i16();
+    a.stages = in.u16();
     if (size >= 14) {
         a.hasPosition = true;
-        a.position = UInt16(be16(data + 12));
+        a.position = in.u16();
     }
     out = a;
     return true;
@@ -61,7 +62,8 @@ bool parseDITL(const UInt8* data, size_t size, std::vector<DialogItem>& out, std
         error = "item list shorter than its count";
         return false;
     }
-    const size_t count = (UInt16(be16(data)) + 1u) & 0xFFFFu;
+    support::BigEndianReader in(data, size);
+    const size_t count = (in.u16() + 1u) & 0xFFFFu;
     std::vector<DialogItem> items;
     size_t at = 2;
     for (size_t i = 0; i < count; ++i) {
@@ -71,7 +73,7 @@ bool parseDITL(const UInt8* data, size_t size, std::vector<DialogItem>& out, std
             return false;
         }
         DialogItem item;
-        item.bounds = readRect(data + at + 4);
+        item.bounds = readRect(in.at(at + 4));
         const UInt8 kind = data[at + 12];
         item.kind = kind & 0x7F;
         item.enabled = !(kind & 0x80);
@@ -97,7 +99,7 @@ bool parseDITL(const UInt8* data, size_t size, std::vector<DialogItem>& out, std
                 error = "item " + std::to_string(i + 1) + " lacks its resource ID";
                 return false;
             }
-            item.resID = be16(data + at);
+            item.resID = in.at(at).i16();
             break;
         default:
             item.extra.assign(bytes, len);

@@ -1,17 +1,8 @@
 #include "MenuResources.h"
 
+#include <BigEndian.h>
+
 namespace menus {
-
-namespace {
-
-SInt16 be16(const UInt8* p) {
-    return SInt16((p[0] << 8) | p[1]);
-}
-UInt32 be32(const UInt8* p) {
-    return (UInt32(p[0]) << 24) | (UInt32(p[1]) << 16) | (UInt32(p[2]) << 8) | p[3];
-}
-
-} // namespace
 
 bool parseMENU(const UInt8* data, size_t size, MenuData& out, std::string& error) {
     // ID, width, height, definition ID, filler (2 each), enable flags 4, title.
@@ -19,10 +10,11 @@ bool parseMENU(const UInt8* data, size_t size, MenuData& out, std::string& error
         error = "menu shorter than its header and title";
         return false;
     }
+    support::BigEndianReader in(data, size);
     MenuData m;
-    m.id = be16(data);
-    m.procID = be16(data + 6);
-    m.enableFlags = be32(data + 10);
+    m.id = in.i16();
+    m.procID = in.at(6).i16();
+    m.enableFlags = in.at(10).u32();
     m.enabled = m.enableFlags & 1;
     m.title.assign(reinterpret_cast<const char*>(data + 15), data[14]);
     size_t at = 15 + data[14];
@@ -56,28 +48,30 @@ bool parseMENU(const UInt8* data, size_t size, MenuData& out, std::string& error
 }
 
 bool parseMBAR(const UInt8* data, size_t size, std::vector<SInt16>& menuIDs, std::string& error) {
-    if (size < 2 || size < 2 + 2 * size_t(UInt16(be16(data)))) {
+    support::BigEndianReader in(data, size);
+    const size_t count = in.u16();
+    if (!in.has(2 * count)) {
         error = "menu bar shorter than its list of menus";
         return false;
     }
-    const size_t count = UInt16(be16(data));
     std::vector<SInt16> ids;
     for (size_t i = 0; i < count; ++i)
-        ids.push_back(be16(data + 2 + 2 * i));
+        ids.push_back(in.i16());
     menuIDs = std::move(ids);
     return true;
 }
 
 bool parseMenuCommands(const UInt8* data, size_t size, std::vector<CommandT>& commands,
                        std::string& error) {
-    if (size < 2 || size < 2 + 4 * size_t(UInt16(be16(data)))) {
+    support::BigEndianReader in(data, size);
+    const size_t count = in.u16();
+    if (!in.has(4 * count)) {
         error = "menu command list shorter than its count";
         return false;
     }
-    const size_t count = UInt16(be16(data));
     std::vector<CommandT> list;
     for (size_t i = 0; i < count; ++i)
-        list.push_back(CommandT(be32(data + 2 + 4 * i)));
+        list.push_back(CommandT(in.u32()));
     commands = std::move(list);
     return true;
 }

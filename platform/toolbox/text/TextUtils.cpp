@@ -1,5 +1,6 @@
 #include "TextUtils.h"
 
+#include <BigEndian.h>
 #include <MacMemory.h>
 #include <Resources.h>
 
@@ -81,7 +82,7 @@ void GetIndString(Str255 theString, SInt16 strListID, SInt16 index) {
     const size_t size = size_t(GetHandleSize(h));
     if (size < 2)
         return;
-    const size_t count = size_t((p[0] << 8) | p[1]);
+    const size_t count = support::BigEndianReader(p, size).u16();
     if (size_t(index) > count)
         return;
     size_t at = 2;
