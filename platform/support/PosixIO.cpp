@@ -68,17 +68,16 @@ bool wouldBlock(int e) {
 
 } // namespace
 
-IoResult writeAll(int fd, const void* data, size_t size, int timeoutMs, size_t* done) {
-    const char* p = static_cast<const char*>(data);
-    Progress progress(data, done);
-    bool socket = true; // until send() says otherwise
+namespace {
+// The loop both directions share: `step` moves bytes once, as read or write would; short
+// transfers go on, EINTR retries, and a descriptor that would block is waited for.
+template <class Byte, class Step>
+IoResult transferAll(int fd, Byte* p, size_t size, int timeoutMs, size_t* done, short events,
+                     Step step) {
+    Progress progress(p, done);
     Waiter waiter(timeoutMs);
     while (size > 0) {
-        ssize_t n = socket ? ::send(fd, p, size, MSG_NOSIGNAL) : ::write(fd, p, size);
-        if (n < 0 && socket && errno == ENOTSOCK) {
-            socket = false;
-            continue;
-        }
+        ssize_t n = step(p, size);
         if (n > 0) {
             p += n;
             size -= size_t(n);
@@ -91,34 +90,30 @@ IoResult writeAll(int fd, const void* data, size_t size, int timeoutMs, size_t* 
             continue;
         if (!wouldBlock(errno))
             return IoResult::failed;
-        if (IoResult r = waiter.wait(fd, POLLOUT); r != IoResult::ok)
+        if (IoResult r = waiter.wait(fd, events); r != IoResult::ok)
             return r;
     }
     return IoResult::ok;
 }
+} // namespace
+
+IoResult writeAll(int fd, const void* data, size_t size, int timeoutMs, size_t* done) {
+    bool socket = true; // until send() says otherwise
+    return transferAll(fd, static_cast<const char*>(data), size, timeoutMs, done, POLLOUT,
+                       [&](const char* p, size_t n) {
+                           if (socket) {
+                               ssize_t sent = ::send(fd, p, n, MSG_NOSIGNAL);
+                               if (sent >= 0 || errno != ENOTSOCK)
+                                   return sent;
+                               socket = false;
+                           }
+                           return ::write(fd, p, n);
+                       });
+}
 
 IoResult readAll(int fd, void* data, size_t size, int timeoutMs, size_t* done) {
-    char* p = static_cast<char*>(data);
-    Progress progress(data, done);
-    Waiter waiter(timeoutMs);
-    while (size > 0) {
-        ssize_t n = ::read(fd, p, size);
-        if (n > 0) {
-            p += n;
-            size -= size_t(n);
-            progress.at(p);
-            continue;
-        }
-        if (n == 0)
-            return IoResult::ended;
-        if (errno == EINTR)
-            continue;
-        if (!wouldBlock(errno))
-            return IoResult::failed;
-        if (IoResult r = waiter.wait(fd, POLLIN); r != IoResult::ok)
-            return r;
-    }
-    return IoResult::ok;
+    return transferAll(fd, static_cast<char*>(data), size, timeoutMs, done, POLLIN,
+                       [&](char* p, size_t n) { return ::read(fd, p, n); });
 }
 
 IoResult preadAll(int fd, void* data, size_t size, uint64_t offset) {

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -139,6 +140,23 @@ inline const nlohmann::json* FindPane(const nlohmann::json& inPanes, long long i
             return found;
     }
     return nullptr;
+}
+
+// The text of pane `id` in a dumped window, or a marker naming the missing pane.
+inline std::string PaneText(const nlohmann::json& inWindow, long long inID) {
+    const nlohmann::json* p = FindPane(inWindow["panes"], inID);
+    return p ? (*p)["text"].get<std::string>() : "<no pane " + std::to_string(inID) + ">";
+}
+
+// Asks `done` every 20 ms until it holds or `inMs` have passed; whether it held.
+inline bool WaitUntil(const std::function<bool()>& done, int inMs = 20000) {
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(inMs);;) {
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 inline long long Code(const char (&s)[5]) {

@@ -40,6 +40,8 @@ using nlohmann::json;
 using testapp::App;
 using testapp::Connection;
 using testapp::FindPane;
+using testapp::PaneText;
+using testapp::WaitUntil;
 using namespace InstallerIds;
 
 namespace {
@@ -56,21 +58,6 @@ std::string packageText(const std::string& key) {
         if (line.rfind(key + "=", 0) == 0)
             return line.substr(key.size() + 1);
     return "<no " + key + ">";
-}
-
-bool waitUntil(const std::function<bool()>& done, int ms = 20000) {
-    for (auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);;) {
-        if (done())
-            return true;
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-}
-
-std::string paneText(const json& window, long long id) {
-    const json* p = FindPane(window["panes"], id);
-    return p ? (*p)["text"].get<std::string>() : "<no pane " + std::to_string(id) + ">";
 }
 
 // A private file-system root for the system folders, a copy of the bundle to run, and
@@ -150,7 +137,7 @@ protected:
     // A connection to the one copy that `app` started before it ended, or null.
     std::unique_ptr<Connection> relaunchedBy(const App& app) {
         std::vector<pid_t> found;
-        if (!waitUntil([&] { return !(found = othersOf(app)).empty(); }) || found.size() != 1)
+        if (!WaitUntil([&] { return !(found = othersOf(app)).empty(); }) || found.size() != 1)
             return nullptr;
         return std::make_unique<Connection>(fs::path(app.SocketPath()).parent_path().string() +
                                             "/" + std::to_string(found[0]) + ".sock");
@@ -159,7 +146,7 @@ protected:
     // The front window of a program once it shows one with a pane `id`.
     static json frontWindowWith(Connection& c, long long id, int ms = 20000) {
         json window;
-        waitUntil(
+        WaitUntil(
             [&] {
                 json d = c.Ask({{"cmd", "dump"}});
                 if (d["windows"].empty() || !FindPane(d["windows"][0]["panes"], id))
@@ -178,7 +165,7 @@ protected:
 
     // Waits until a relaunched copy has ended; false when it is still running.
     bool waitGone(pid_t pid, int ms = 20000) {
-        return waitUntil(
+        return WaitUntil(
             [&] {
                 if (::waitpid(pid, nullptr, WNOHANG) == pid)
                     return true;
@@ -202,9 +189,9 @@ TEST_F(InstallerSandbox, OpensOnTheWelcomePanelAndShowsOneAboutBoxPerAbout) {
     EXPECT_EQ(wizard["classId"], "Cmox");
     EXPECT_TRUE(wizard["visible"].get<bool>());
     EXPECT_EQ(wizard["title"], packageText("CAPTION"));
-    EXPECT_EQ(paneText(wizard, kPaneStepTitle), packageText("INSTALL_WELCOME_TITLE"));
-    EXPECT_EQ(paneText(wizard, kPaneWelcomeText1), packageText("INSTALL_WELCOME_STR1"));
-    EXPECT_EQ(paneText(wizard, kPaneNext), packageText("NEXT"));
+    EXPECT_EQ(PaneText(wizard, kPaneStepTitle), packageText("INSTALL_WELCOME_TITLE"));
+    EXPECT_EQ(PaneText(wizard, kPaneWelcomeText1), packageText("INSTALL_WELCOME_STR1"));
+    EXPECT_EQ(PaneText(wizard, kPaneNext), packageText("NEXT"));
 
     // New is enabled and does nothing.
     EXPECT_TRUE(c.Ask({{"cmd", "status"}, {"command", 2}}).value("enabled", false));
@@ -214,10 +201,10 @@ TEST_F(InstallerSandbox, OpensOnTheWelcomePanelAndShowsOneAboutBoxPerAbout) {
     ASSERT_EQ(d["windows"].size(), 2u);
     json about = d["windows"][0];
     EXPECT_EQ(about["classId"], "CABT");
-    EXPECT_EQ(paneText(about, kPaneAboutCaption), packageText("CAPTION"));
-    EXPECT_EQ(paneText(about, kPaneAboutVersion), packageText("VERSION") + " 1.2.2");
-    EXPECT_EQ(paneText(about, kPaneAboutDescription), packageText("DESCRIPTION"));
-    EXPECT_EQ(paneText(about, kPaneAboutCopyright), packageText("COPYRIGHT"));
+    EXPECT_EQ(PaneText(about, kPaneAboutCaption), packageText("CAPTION"));
+    EXPECT_EQ(PaneText(about, kPaneAboutVersion), packageText("VERSION") + " 1.2.2");
+    EXPECT_EQ(PaneText(about, kPaneAboutDescription), packageText("DESCRIPTION"));
+    EXPECT_EQ(PaneText(about, kPaneAboutCopyright), packageText("COPYRIGHT"));
 
     // Settings are read afresh: without Version the pane shows the VERSION text and a blank.
     fs::path ini = mBundle / "Contents/InstallerFiles/Installer.ini";
@@ -230,7 +217,7 @@ TEST_F(InstallerSandbox, OpensOnTheWelcomePanelAndShowsOneAboutBoxPerAbout) {
     ASSERT_EQ(d["windows"].size(), 3u);
     EXPECT_EQ(d["windows"][0]["classId"], "CABT");
     EXPECT_EQ(d["windows"][1]["classId"], "CABT");
-    EXPECT_EQ(paneText(d["windows"][0], kPaneAboutVersion), packageText("VERSION") + " ");
+    EXPECT_EQ(PaneText(d["windows"][0], kPaneAboutVersion), packageText("VERSION") + " ");
 
     ok(c, {{"cmd", "menu"}, {"command", 10}});
     EXPECT_EQ(app.WaitExit(20000), 0);
@@ -251,7 +238,7 @@ TEST_F(InstallerSandbox, TheMarkerOpensTheRemovalQuestionUnlessTheCommandLineSay
         App app(exe(), k.args);
         Connection c(app.SocketPath());
         json wizard = frontWindowWith(c, kPaneStepTitle);
-        EXPECT_EQ(paneText(wizard, kPaneStepTitle), packageText(k.titleKey));
+        EXPECT_EQ(PaneText(wizard, kPaneStepTitle), packageText(k.titleKey));
     }
 }
 
@@ -279,7 +266,7 @@ TEST_F(InstallerSandbox, WithoutAWizardTheMenuBarStaysWithinReachUntilQuit) {
         App app(exe(), k.args);
         Connection c(app.SocketPath());
         json d;
-        ASSERT_TRUE(waitUntil([&] {
+        ASSERT_TRUE(WaitUntil([&] {
             d = c.Ask({{"cmd", "dump"}});
             return d["menuBar"].is_object() && d["menuBar"].value("ownWindow", false);
         })) << d.dump();
@@ -311,7 +298,7 @@ TEST_F(InstallerSandbox, NextOnTheWelcomePanelRelaunchesOnTheLicencePanelAsAdmin
         ASSERT_TRUE(second) << "no single relaunched copy";
         EXPECT_EQ(second->Ask({{"cmd", "dump"}})["args"], json::array({exe(), "2", "INSTALL"}));
         json wizard = frontWindowWith(*second, kPaneStepTitle);
-        EXPECT_EQ(paneText(wizard, kPaneStepTitle), packageText("INSTALL_LICENSE_TITLE"));
+        EXPECT_EQ(PaneText(wizard, kPaneStepTitle), packageText("INSTALL_LICENSE_TITLE"));
     }
 }
 
@@ -372,7 +359,7 @@ TEST_F(InstallerSandbox, RemovalRelaunchFailuresShowTheirMessageAndStartNothing)
         (void)c.Receive(); // answered once the alert shows
 
         json alert;
-        ASSERT_TRUE(waitUntil([&] {
+        ASSERT_TRUE(WaitUntil([&] {
             alert = c.Ask({{"cmd", "dump"}})["alert"];
             return !alert.is_null();
         }));
@@ -487,7 +474,7 @@ TEST_F(InstallerSandbox, RestartNowOnTheRestartPanelSendsOneRestartEventAfterThe
         App app(exe(), {"4", "INSTALL"});
         Connection c(app.SocketPath());
         json wizard = frontWindowWith(c, kPaneRebootNow);
-        EXPECT_EQ(paneText(wizard, kPaneStepTitle), packageText("INSTALL_REBOOT_TITLE"));
+        EXPECT_EQ(PaneText(wizard, kPaneStepTitle), packageText("INSTALL_REBOOT_TITLE"));
         ok(c, {{"cmd", "click"}, {"pane", k.radio}});
         c.Send({{"cmd", "click"}, {"pane", kPaneNext}});
         ASSERT_EQ(app.WaitExit(20000), 0);
@@ -498,7 +485,7 @@ TEST_F(InstallerSandbox, RestartNowOnTheRestartPanelSendsOneRestartEventAfterThe
             continue;
         }
         std::string event;
-        ASSERT_TRUE(waitUntil([&] { return (event = readFile(record)).size() >= 20; }));
+        ASSERT_TRUE(WaitUntil([&] { return (event = readFile(record)).size() >= 20; }));
         EXPECT_EQ(event.substr(4, 4), "AEVT");
         EXPECT_EQ(event.substr(12, 8), "aevtrest");
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -556,7 +543,7 @@ TEST_F(InstallerSandbox, InstallAndRemovalOfThePackageLeaveTheSystemFoldersAsThe
         frontWindowWith(*second, kPaneLicenceStepText);
         ok(*second, {{"cmd", "click"}, {"pane", kPaneNext}});
         json done = frontWindowWith(*second, kPaneInstalledText, 120000);
-        ASSERT_EQ(paneText(done, kPaneStepTitle), packageText("INSTALL_REBOOT_TITLE"));
+        ASSERT_EQ(PaneText(done, kPaneStepTitle), packageText("INSTALL_REBOOT_TITLE"));
         ok(*second, {{"cmd", "click"}, {"pane", kPaneRebootLater}});
         second->Send({{"cmd", "click"}, {"pane", kPaneNext}});
         ASSERT_TRUE(waitGone(pid));
@@ -595,7 +582,7 @@ TEST_F(InstallerSandbox, InstallAndRemovalOfThePackageLeaveTheSystemFoldersAsThe
         ASSERT_TRUE(second) << "no single relaunched copy";
         pid_t pid = othersOf(app).front();
         json done = frontWindowWith(*second, kPaneRemovedText, 120000);
-        ASSERT_EQ(paneText(done, kPaneStepTitle), packageText("REMOVE_REBOOT_TITLE"));
+        ASSERT_EQ(PaneText(done, kPaneStepTitle), packageText("REMOVE_REBOOT_TITLE"));
         ok(*second, {{"cmd", "click"}, {"pane", kPaneRebootLater}});
         second->Send({{"cmd", "click"}, {"pane", kPaneNext}});
         ASSERT_TRUE(waitGone(pid));
@@ -644,7 +631,7 @@ TEST_F(InstallerSandbox, AFullDiskFailsTheInstallAndLeavesNoHalfBuiltUninstaller
     ok(c, {{"cmd", "click"}, {"pane", kPaneNext}});
     // The failure panel, or the restart panel of an install taken for complete.
     json failed;
-    ASSERT_TRUE(waitUntil(
+    ASSERT_TRUE(WaitUntil(
         [&] {
             failed = c.Ask({{"cmd", "dump"}})["windows"][0];
             return FindPane(failed["panes"], kPaneInstalledText) ||
@@ -652,8 +639,8 @@ TEST_F(InstallerSandbox, AFullDiskFailsTheInstallAndLeavesNoHalfBuiltUninstaller
         },
         120000));
     ASSERT_TRUE(FindPane(failed["panes"], kPaneInstallFailedText1)) << "no failure panel";
-    EXPECT_EQ(paneText(failed, kPaneStepTitle), packageText("INSTALL_ERR_TITLE"));
-    EXPECT_EQ(paneText(failed, kPaneFailureText), "Can't make uninstaller (-34)");
+    EXPECT_EQ(PaneText(failed, kPaneStepTitle), packageText("INSTALL_ERR_TITLE"));
+    EXPECT_EQ(PaneText(failed, kPaneFailureText), "Can't make uninstaller (-34)");
 
     const fs::path program = apps / kProgramFolder;
     EXPECT_TRUE(fs::exists(program / "linkwatch.app"));

@@ -35,6 +35,8 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using testapp::Connection;
 using testapp::FindPane;
+using testapp::PaneText;
+using testapp::WaitUntil;
 
 namespace {
 
@@ -44,16 +46,6 @@ const char kPassword[] = "Elevation-Test-7";
 const char kSudoersFolder[] = "/etc/sudoers.d";
 
 using testsupport::readFile;
-
-bool waitUntil(const std::function<bool()>& done, int ms) {
-    for (auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);;) {
-        if (done())
-            return true;
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-}
 
 // A system program from the system's folders, or empty.
 std::string systemProgram(const std::string& name) {
@@ -87,7 +79,7 @@ int run(std::vector<std::string> argv, const std::string& input = {}) {
     (void)!write(in[1], input.data(), input.size());
     close(in[1]);
     int status = 0;
-    if (!waitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 30000)) {
+    if (!WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 30000)) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
         return -1;
@@ -195,14 +187,9 @@ std::string packageText(const std::string& key) {
     return "<no " + key + ">";
 }
 
-std::string paneText(const json& window, long long id) {
-    const json* p = FindPane(window["panes"], id);
-    return p ? (*p)["text"].get<std::string>() : "<no pane " + std::to_string(id) + ">";
-}
-
 json frontWindowWith(Connection& c, long long id) {
     json window;
-    waitUntil(
+    WaitUntil(
         [&] {
             json d = c.Ask({{"cmd", "dump"}});
             if (d["windows"].empty() || !FindPane(d["windows"][0]["panes"], id))
@@ -366,14 +353,14 @@ protected:
     // Runs the Installer as the user up to Next on its welcome panel, which ends the
     // wizard and relaunches; true once that first copy has ended (at most 60 s).
     bool nextOnTheWelcomePanel(pid_t pid) {
-        if (!waitUntil([&] { return fs::exists(socketOf(pid)); }, 20000))
+        if (!WaitUntil([&] { return fs::exists(socketOf(pid)); }, 20000))
             return false;
         Connection c(socketOf(pid));
         json welcome = frontWindowWith(c, 1003);
-        EXPECT_EQ(paneText(welcome, 1003), packageText("INSTALL_WELCOME_TITLE"));
+        EXPECT_EQ(PaneText(welcome, 1003), packageText("INSTALL_WELCOME_TITLE"));
         c.Send({{"cmd", "click"}, {"pane", 1051}});
         int status = 0;
-        if (!waitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 60000))
+        if (!WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 60000))
             return false;
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
         return true;
@@ -395,7 +382,7 @@ TEST_F(SudoElevation, TheRightPasswordRelaunchesOnTheLicencePanelAsRootWithAClea
     EXPECT_EQ(asked(), "right\n") << "sudo asked once, through the askpass program";
 
     std::vector<pid_t> copies;
-    ASSERT_TRUE(waitUntil(
+    ASSERT_TRUE(WaitUntil(
         [&] {
             copies.clear();
             for (const auto& entry : fs::directory_iterator(dir / "automation"))
@@ -411,7 +398,7 @@ TEST_F(SudoElevation, TheRightPasswordRelaunchesOnTheLicencePanelAsRootWithAClea
     Connection c(socketOf(second));
     EXPECT_EQ(c.Ask({{"cmd", "dump"}})["args"], json::array({exe, "2", "INSTALL"}));
     json licence = frontWindowWith(c, 1003);
-    EXPECT_EQ(paneText(licence, 1003), packageText("INSTALL_LICENSE_TITLE"));
+    EXPECT_EQ(PaneText(licence, 1003), packageText("INSTALL_LICENSE_TITLE"));
 
     // What the starter's environment keeps: what the window needs, the user's folders and
     // the stand-ins' settings, and the user it runs for as sudo named it; PATH is the
